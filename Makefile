@@ -1,0 +1,44 @@
+# Thin wrapper over CMake. `make run` and `make test` install what is missing first.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-release
+JOBS       ?= $(shell nproc)
+WERROR     := $(if $(CI),ON,OFF)
+
+.PHONY: all deps configure build run test test-core-asan bench fuzz format clean
+
+all: build
+
+deps:
+	./scripts/install-deps.sh
+
+configure:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBREVOLTA_WERROR=$(WERROR)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: deps build
+	./$(BUILD)/brevolta
+
+test: deps build test-core-asan
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The core tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-core-asan:
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBREVOLTA_WERROR=$(WERROR) \
+	    -DBREVOLTA_CORE_ONLY=ON -DBREVOLTA_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVOLTA_TESTS=OFF
+	cmake --build $(BENCH_BUILD) -j $(JOBS) --target brevolta_bench
+	./bench/run_bench.sh $(BENCH_BUILD) $(if $(BIG),1,0)
+
+format:
+	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/app/viewer_state.h"
+
+namespace brevolta {
+
+class ProfileIni;
+
+enum class SplitterId {
+    Logs,      // RzSplitter3: file column | message view
+    EditLogs,  // RzSplitter1: group bar over file tree
+};
+
+enum class WindowShowState { Normal, Maximized, Minimized };
+
+// What loading and saving the configuration need of the main window and its splitters.
+// The main window implements it; tests use a recording fake.
+class LayoutHost {
+public:
+    virtual ~LayoutHost() = default;
+
+    virtual WindowShowState windowShowState() const = 0;
+    virtual void setWindowShowState(WindowShowState state) = 0;
+    // The frame's position on the screen.
+    virtual int windowLeft() const = 0;
+    virtual int windowTop() const = 0;
+    virtual void setWindowLeft(int left) = 0;
+    virtual void setWindowTop(int top) = 0;
+    // The client area's size.
+    virtual void setClientHeight(int height) = 0;
+    virtual void setClientWidth(int width) = 0;
+    // Raises the resize handler, which stores the client size into WinLayout.
+    virtual void raiseResize() = 0;
+
+    // Collapses the splitter's first pane through its hot spot.
+    virtual void collapseSplitter(SplitterId id) = 0;
+    virtual bool splitterCollapsed(SplitterId id) const = 0;
+    virtual void setSplitterPercent(SplitterId id, int percent) = 0;
+    virtual int splitterPercent(SplitterId id) const = 0;
+};
+
+// The file name beside the executable.
+inline constexpr char kConfigFileName[] = "config.ini";
+
+// Loading, in FormCreate's order: ActiveFilterCount, the window layout applied to the host,
+// the splitters, LogDir, the colour texts and MessageFontName. AppDir must be set and ini
+// pointed at AppDir + "config.ini" before.
+void loadSettings(ViewerState& state, const ProfileIni& ini, LayoutHost& host);
+
+// Writing, in SaveSettingsAndExit's order: every [Form] key, then every [txt] key, then the
+// work streams are released. A failed write throws ("Unable to write to <path>") and leaves
+// the rest undone, the streams included; the caller then does not end the program.
+void saveSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host);
+
+}  // namespace brevolta

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/text/memory_stream.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace brevolta {
+
+// The window-layout record kept in config.ini's [Form] section.
+struct MyVariant {
+    bool panLogsClosed = false;      // RzSplitter3 starts with its file column collapsed
+    bool panEditLogsClosed = false;  // RzSplitter1 starts with its group bar collapsed
+    QByteArray winState;             // "wsNormal", "wsMaximized" or "wsMinimized"
+    std::int32_t winLeft = 0;
+    std::int32_t winTop = 0;
+    std::int32_t winHeight = 0;  // client area, kept current by FormResize
+    std::int32_t winWidth = 0;
+};
+
+// The eight message categories that have a colour, in colour-table order (index 1 to 8 of
+// the rendered log's colour table), which is also the order of config.ini and the settings
+// dialog.
+enum class ColorSlot { Clan, Privat, Group, Say, Info, System, War, Magic };
+inline constexpr int kColorSlotCount = 8;
+using ColorTexts = std::array<QByteArray, kColorSlotCount>;
+
+// The nine filter slots; an empty slot is off.
+struct FilterSlots {
+    QByteArray clan, privat, group, say, war, info, system, magic, custom;
+
+    bool anySet() const {
+        return !(clan.isEmpty() && privat.isEmpty() && group.isEmpty() && say.isEmpty() &&
+                 war.isEmpty() && info.isEmpty() && system.isEmpty() && magic.isEmpty() &&
+                 custom.isEmpty());
+    }
+};
+
+// Everything the handlers of the main window and the settings dialog share. One object,
+// owned by the application and handed to the windows that need it.
+struct ViewerState {
+    // Folder of the executable, ending in the platform's separator.
+    QString appDir;
+    // The chosen log folder ending in the separator, or empty.
+    QString logDir;
+    // The tree node selected last (a name without folder) and LogDir + that name.
+    QString selectedFileName;
+    QString selectedFilePath;
+
+    MyVariant winLayout;
+
+    FilterSlots filters;
+    std::int32_t activeFilterCount = 0;
+
+    // The work streams; they exist from the main window's first activation on.
+    std::unique_ptr<MemoryStream> filteredText;
+    std::unique_ptr<MemoryStream> renderedRtf;
+
+    // Colour texts: decimal text of 0x00BBGGRR values, as stored in config.ini.
+    ColorTexts colors;
+    QString messageFontName;
+
+    QByteArray& color(ColorSlot slot) { return colors[static_cast<std::size_t>(slot)]; }
+    const QByteArray& color(ColorSlot slot) const {
+        return colors[static_cast<std::size_t>(slot)];
+    }
+};
+
+}  // namespace brevolta

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "core/app/viewer_state.h"
+#include "core/text/line_list.h"
+
+#include <QByteArray>
+
+namespace brevolta {
+
+// A line passes when it contains the text of one of the category slots or the custom slot
+// (an empty slot matches nothing; byte-exact, case-sensitive), or, failing that, when the
+// magic slot is set and the line's third character equals it.
+bool linePasses(QByteArrayView line, const FilterSlots& slots);
+
+struct FilterResult {
+    QByteArray lineListBytes;  // the passing lines, each followed by CR LF
+    qsizetype passedCount = 0;
+};
+
+// Keeps the lines that pass, in file order, unchanged.
+FilterResult filterLines(const LineList& lines, const FilterSlots& slots);
+
+}  // namespace brevolta

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/app/viewer_state.h"
+#include "core/text/line_list.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+namespace brevolta {
+
+// Builds the rendered log: header, colour table from the eight colour texts, the heading
+// naming the file, one paragraph line per category each input line belongs to (or the
+// no-category line), and the two closing lines; every line followed by CR LF.
+//
+// The colour texts are converted first, all of them, so a text that is not an integer
+// throws ("'<text>' is not a valid integer value", the first failing one in table order)
+// before anything is built.
+//
+// Line text and the file name are written with "\", "{" and "}" escaped as "\\", "\{" and
+// "\}", so a chat line can never end the document or change its markup; a line without
+// those characters is written exactly as it came.
+QByteArray renderLogDocument(const LineList& lines, const ColorTexts& colors,
+                             QByteArrayView fileName);
+
+// RenderLog(Source): reads source from its start to its end as a line list and replaces the
+// content of renderedRtf with the document, leaving its position at its end (and source's
+// at its end). On a conversion error nothing is changed.
+void RenderLog(MemoryStream& source, const ViewerState& state, MemoryStream& renderedRtf);
+
+// The seven lines of the welcome document, written out with CR LF.
+QByteArray welcomeDocument();
+
+// "\", "{" and "}" escaped for RTF text; other bytes unchanged.
+void appendRtfEscaped(QByteArray& out, QByteArrayView text);
+
+}  // namespace brevolta

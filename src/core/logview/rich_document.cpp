@@ -1,0 +1,207 @@
+#include "core/logview/rich_document.h"
+
+#include "core/logview/render_log.h"
+#include "core/text/cp1251.h"
+
+#include <QColor>
+
+#include <algorithm>
+
+namespace brevolta {
+
+RichDocument::RichDocument() { clear(); }
+
+void RichDocument::clear() {
+    text_.clear();
+    paraStarts_.assign(1, 0);
+    runs_.clear();
+    formats_.assign(1, TextFormat{});
+    runs_.push_back({0, 0});
+    lastFormat_ = 0;
+}
+
+void RichDocument::reserve(qsizetype textBytes, qsizetype paragraphs) {
+    text_.reserve(textBytes);
+    paraStarts_.reserve(static_cast<std::size_t>(paragraphs));
+}
+
+std::uint32_t RichDocument::internFormat(const TextFormat& format) {
+    if (formats_[lastFormat_] == format) {
+        return lastFormat_;
+    }
+    const auto it = std::find(formats_.begin(), formats_.end(), format);
+    if (it != formats_.end()) {
+        lastFormat_ = static_cast<std::uint32_t>(it - formats_.begin());
+    } else {
+        formats_.push_back(format);
+        lastFormat_ = static_cast<std::uint32_t>(formats_.size() - 1);
+    }
+    return lastFormat_;
+}
+
+void RichDocument::addRun(qsizetype start, const TextFormat& format) {
+    const std::uint32_t index = internFormat(format);
+    Run& last = runs_.back();
+    if (last.format == index) {
+        return;
+    }
+    if (last.start == start) {
+        // Nothing was written in the previous format; replace it.
+        last.format = index;
+        if (runs_.size() > 1 && runs_[runs_.size() - 2].format == index) {
+            runs_.pop_back();
+        }
+        return;
+    }
+    runs_.push_back({start, index});
+}
+
+void RichDocument::appendText(QByteArrayView cp1251, const TextFormat& format) {
+    if (cp1251.isEmpty()) {
+        return;
+    }
+    addRun(text_.size(), format);
+    text_.append(cp1251);
+}
+
+void RichDocument::endParagraph(const TextFormat& format) {
+    // The mark's format stays in effect at the start of the next paragraph, so an empty
+    // paragraph there is as high as the text before its mark.
+    addRun(text_.size(), format);
+    paraStarts_.push_back(text_.size());
+}
+
+void RichDocument::append(const RichDocument& other) {
+    const qsizetype base = text_.size();
+    text_.append(other.text_);
+    for (std::size_t p = 1; p < other.paraStarts_.size(); ++p) {
+        paraStarts_.push_back(base + other.paraStarts_[p]);
+    }
+    for (const Run& run : other.runs_) {
+        addRun(base + run.start, other.formats_[run.format]);
+    }
+}
+
+std::span<const RichDocument::Run> RichDocument::runsFor(qsizetype p) const {
+    const qsizetype start = paragraphStart(p);
+    const qsizetype end = start + paragraphLength(p);
+    auto first = std::upper_bound(runs_.begin(), runs_.end(), start,
+                                  [](qsizetype v, const Run& r) { return v < r.start; });
+    --first;  // runs_[0].start is 0, so there is always one at or before start
+    auto last = std::lower_bound(first, runs_.end(), end,
+                                 [](const Run& r, qsizetype v) { return r.start < v; });
+    if (last == first) {
+        ++last;
+    }
+    return {&*first, static_cast<std::size_t>(last - first)};
+}
+
+const TextFormat& RichDocument::formatAt(qsizetype textOffset) const {
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), textOffset,
+                               [](qsizetype v, const Run& r) { return v < r.start; });
+    --it;
+    return formats_[it->format];
+}
+
+QString RichDocument::plainText(DocPosition from, DocPosition to) const {
+    if (to < from) {
+        std::swap(from, to);
+    }
+    QString out;
+    for (qsizetype p = from.paragraph; p <= to.paragraph && p < paragraphCount(); ++p) {
+        const QByteArrayView text = paragraphText(p);
+        const qsizetype begin = p == from.paragraph ? std::min(from.offset, text.size()) : 0;
+        const qsizetype end = p == to.paragraph ? std::min(to.offset, text.size()) : text.size();
+        if (p != from.paragraph) {
+            out += QLatin1Char('\n');
+        }
+        if (end > begin) {
+            out += fromCp1251(text.sliced(begin, end - begin));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+template <typename Visit>
+void forEachPiece(const RichDocument& doc, DocPosition from, DocPosition to, Visit visit) {
+    if (to < from) {
+        std::swap(from, to);
+    }
+    for (qsizetype p = from.paragraph; p <= to.paragraph && p < doc.paragraphCount(); ++p) {
+        const qsizetype pStart = doc.paragraphStart(p);
+        const qsizetype pLen = doc.paragraphLength(p);
+        const qsizetype begin = pStart + (p == from.paragraph ? std::min(from.offset, pLen) : 0);
+        const qsizetype end = pStart + (p == to.paragraph ? std::min(to.offset, pLen) : pLen);
+        const auto runs = doc.runsFor(p);
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const qsizetype runStart = std::max(runs[i].start, begin);
+            const qsizetype runEnd = i + 1 < runs.size() ? std::min(runs[i + 1].start, end) : end;
+            if (runEnd > runStart) {
+                visit(doc.text().sliced(runStart, runEnd - runStart), doc.format(runs[i].format),
+                      false);
+            }
+        }
+        if (p != to.paragraph) {
+            visit(QByteArrayView(), doc.formatAt(end), true);
+        }
+    }
+}
+
+}  // namespace
+
+QByteArray RichDocument::toRtf(DocPosition from, DocPosition to) const {
+    std::vector<QRgb> colors;
+    forEachPiece(*this, from, to, [&](QByteArrayView, const TextFormat& f, bool) {
+        if (!f.autoColor && std::find(colors.begin(), colors.end(), f.color) == colors.end()) {
+            colors.push_back(f.color);
+        }
+    });
+    QByteArray out("{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049\r\n{\\colortbl ;");
+    for (QRgb c : colors) {
+        out += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) +
+               "\\blue" + QByteArray::number(qBlue(c)) + ';';
+    }
+    out += "}\r\n\\pard";
+    forEachPiece(*this, from, to, [&](QByteArrayView text, const TextFormat& f, bool paraEnd) {
+        if (paraEnd) {
+            out += "\\par\r\n";
+            return;
+        }
+        const auto colorIndex =
+            f.autoColor ? 0 : std::find(colors.begin(), colors.end(), f.color) - colors.begin() + 1;
+        out += "\\plain\\cf" + QByteArray::number(colorIndex) + "\\fs" +
+               QByteArray::number(f.halfPoints) + (f.italic ? "\\i" : "") +
+               (f.underline ? "\\ul" : "") + ' ';
+        appendRtfEscaped(out, text);
+    });
+    out += "}\r\n";
+    return out;
+}
+
+QString RichDocument::toHtml(DocPosition from, DocPosition to) const {
+    QString out = QStringLiteral("<html><body><p>");
+    forEachPiece(*this, from, to, [&](QByteArrayView text, const TextFormat& f, bool paraEnd) {
+        if (paraEnd) {
+            out += QStringLiteral("</p>\n<p>");
+            return;
+        }
+        QString style = QStringLiteral("font-size:%1pt;").arg(f.halfPoints / 2.0);
+        if (!f.autoColor) {
+            style += QStringLiteral("color:%1;").arg(QColor(f.color).name());
+        }
+        if (f.italic) {
+            style += QStringLiteral("font-style:italic;");
+        }
+        if (f.underline) {
+            style += QStringLiteral("text-decoration:underline;");
+        }
+        out += QStringLiteral("<span style=\"%1\">%2</span>")
+                   .arg(style, fromCp1251(text).toHtmlEscaped());
+    });
+    out += QStringLiteral("</p></body></html>");
+    return out;
+}
+
+}  // namespace brevolta

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QRgb>
+#include <QString>
+
+#include <compare>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace brevolta {
+
+// How a piece of text is drawn. The font face is always the view's own; documents only
+// choose colour, size and style.
+struct TextFormat {
+    QRgb color = 0;
+    bool autoColor = true;  // the view's own text colour
+    bool italic = false;
+    bool underline = false;
+    // RTF sizes are half-points (24 is 12 pt); 0 means the view's own font size.
+    std::uint16_t halfPoints = 0;
+
+    bool operator==(const TextFormat&) const = default;
+};
+
+// A place in a document: a paragraph and a byte offset inside its text (0 to its length).
+struct DocPosition {
+    qsizetype paragraph = 0;
+    qsizetype offset = 0;
+
+    auto operator<=>(const DocPosition&) const = default;
+};
+
+// The compact model behind the message view: the text bytes (code page 1251) of every
+// paragraph in one buffer, the start of each paragraph, and a short list of formatting
+// runs. Nothing here is per character or per widget, so a document of millions of
+// paragraphs stays a few buffers; the view lays out only what it shows.
+//
+// A document always has at least one paragraph: the last one is open and takes the text
+// appended next, like the final paragraph of a rich edit control.
+class RichDocument {
+public:
+    // A formatting run starts at a byte offset of the text and lasts up to the next run.
+    struct Run {
+        qsizetype start;
+        std::uint32_t format;
+    };
+
+    RichDocument();
+
+    void clear();
+    void reserve(qsizetype textBytes, qsizetype paragraphs);
+
+    // Appends text to the open paragraph in the given format.
+    void appendText(QByteArrayView cp1251, const TextFormat& format);
+    // Ends the open paragraph; a new empty one opens. The format is that of the paragraph
+    // mark, which gives an empty paragraph its height.
+    void endParagraph(const TextFormat& format);
+    // Appends every paragraph of other; other's first paragraph continues the open one.
+    void append(const RichDocument& other);
+
+    qsizetype paragraphCount() const { return static_cast<qsizetype>(paraStarts_.size()); }
+    qsizetype paragraphStart(qsizetype p) const {
+        return paraStarts_[static_cast<std::size_t>(p)];
+    }
+    qsizetype paragraphLength(qsizetype p) const {
+        const qsizetype end = p + 1 < paragraphCount() ? paragraphStart(p + 1) : text_.size();
+        return end - paragraphStart(p);
+    }
+    QByteArrayView paragraphText(qsizetype p) const {
+        return QByteArrayView(text_.constData() + paragraphStart(p), paragraphLength(p));
+    }
+    // All paragraph texts, concatenated without separators.
+    QByteArrayView text() const { return QByteArrayView(text_); }
+
+    // The runs that cover paragraph p: the first one may start before the paragraph.
+    std::span<const Run> runsFor(qsizetype p) const;
+    // The format in effect at a byte offset of the text.
+    const TextFormat& formatAt(qsizetype textOffset) const;
+    const TextFormat& format(std::uint32_t index) const { return formats_[index]; }
+
+    // True when the document holds any character or more than one paragraph.
+    bool hasText() const { return !text_.isEmpty() || paragraphCount() > 1; }
+
+    DocPosition endPosition() const {
+        return {paragraphCount() - 1, paragraphLength(paragraphCount() - 1)};
+    }
+
+    // The text between two positions as UTF-16, paragraphs separated by '\n'.
+    QString plainText(DocPosition from, DocPosition to) const;
+    // The text between two positions as an RTF document of its own, for the clipboard.
+    QByteArray toRtf(DocPosition from, DocPosition to) const;
+    // The same as HTML, which most Linux programs take as rich text.
+    QString toHtml(DocPosition from, DocPosition to) const;
+
+private:
+    std::uint32_t internFormat(const TextFormat& format);
+    void addRun(qsizetype start, const TextFormat& format);
+
+    QByteArray text_;
+    std::vector<qsizetype> paraStarts_;
+    std::vector<Run> runs_;
+    std::vector<TextFormat> formats_;
+    std::uint32_t lastFormat_ = 0;
+};
+
+}  // namespace brevolta

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/logview/rich_document.h"
+
+#include <QByteArrayView>
+
+namespace brevolta {
+
+// Reader for the RTF documents this program writes: the header, a colour table, groups,
+// "\par", "\pard", "\plain", "\cfN", "\fN", "\fsN", "\i", "\ul" (with their "0" forms),
+// "\viewkind", "\uc", "\uN", "\'hh", "\ansicpg1251" and the escaped "\\", "\{", "\}".
+// Unknown control words and destinations ("{\*...}", font tables) are skipped.
+//
+// The program writes every paragraph prefix ending in "\fsN\" directly followed by the
+// line's text. The backslash right after a "\fsN" parameter therefore ends the control
+// word and starts the text: what follows it is text, whatever its first character ("\fs20\i
+// am" shows "i am", "\fs20\par 1" shows "par 1"). Text backslashes, braces are escaped.
+//
+// Bad bytes never crash or hang it: group depth is bounded, every byte is looked at once.
+// Returns false when the bytes are not RTF it accepts (no "{\rtf" start, groups nested
+// too deep); out then holds nothing meaningful.
+bool readRtf(QByteArrayView bytes, RichDocument& out);
+
+// Every line of the bytes (line-list rules) becomes one paragraph in the default format.
+void readPlainText(QByteArrayView bytes, RichDocument& out);
+
+// Loading as the view does it: as RTF, else as plain text; throws AppError
+// "Failed to Load Stream" when neither works.
+void loadDocument(QByteArrayView bytes, RichDocument& out);
+
+}  // namespace brevolta

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+
+namespace brevolta {
+
+// A private-profile INI file, read and written the way the classic profile functions do:
+// "[Section]" lines, then "Key=Value" lines; sections and keys match without regard to case
+// (ASCII); blanks around keys and values are ignored on reading; the first of duplicate keys
+// wins. The file is read anew on every call, so each read sees what is on disk.
+//
+// Writing a value replaces that key's line in place and keeps every other line, section and
+// comment of the file byte for byte; a missing key is appended at the end of its section, a
+// missing section at the end of the file. Texts are 8-bit (code page 1251) and unchanged.
+class ProfileIni {
+public:
+    explicit ProfileIni(QString path = {}) : path_(std::move(path)) {}
+
+    void setPath(QString path) { path_ = std::move(path); }
+    const QString& path() const { return path_; }
+
+    // Up to 2047 characters of the value; def when the key is missing.
+    QByteArray readString(QByteArrayView section, QByteArrayView key, QByteArrayView def) const;
+    // Decimal, or hexadecimal after "0x"/"0X"; def when missing or not an integer.
+    std::int32_t readInteger(QByteArrayView section, QByteArrayView key, std::int32_t def) const;
+    // True when the integer value is not 0.
+    bool readBool(QByteArrayView section, QByteArrayView key, bool def) const;
+
+    // Each write goes to the disk at once, replacing the file whole only when the new
+    // content is complete. Fails with AppError "Unable to write to <path>".
+    void writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    void writeInteger(QByteArrayView section, QByteArrayView key, std::int32_t value);
+    void writeBool(QByteArrayView section, QByteArrayView key, bool value);
+
+private:
+    QString path_;
+};
+
+}  // namespace brevolta

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+namespace brevolta {
+
+// Log bytes, filter texts, RTF documents and config.ini are 8-bit text in code page 1251.
+// These two are the only places where such bytes meet the UTF-16 text of widgets: convert
+// at the edge, never a whole document.
+QString fromCp1251(QByteArrayView bytes);
+
+// Characters that code page 1251 cannot hold become '?'.
+QByteArray toCp1251(QStringView text);
+
+}  // namespace brevolta

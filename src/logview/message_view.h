@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/logview/rich_document.h"
+#include "core/text/memory_stream.h"
+
+#include <QAbstractScrollArea>
+#include <QString>
+
+namespace brevolta {
+
+// The read-only message view (RzRichEdit1). It shows a RichDocument, laying out and
+// painting only the paragraphs on screen, so a document of millions of lines loads and
+// scrolls at once. Long paragraphs wrap at the view's width; only a vertical scroll bar.
+// The player can select text with the mouse or the keyboard and copy it as rich text and
+// plain text; the caret moves but the text never changes.
+class MessageView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit MessageView(QWidget* parent = nullptr);
+    ~MessageView() override;
+
+    // Empties the view (one empty paragraph, no selection).
+    void clear();
+
+    // Reads the stream from its position to its end, as RTF, else as plain text, and
+    // replaces the content; the stream's position ends at its end. Throws AppError
+    // "Failed to Load Stream" when neither works (the content is then unchanged).
+    void loadFromStream(MemoryStream& stream);
+    // The same from a file, opened like a line list ("Cannot open file ..." on failure).
+    void loadFromFile(const QString& path);
+
+    // Suspends and resumes redrawing; calls nest. The last endUpdate repaints once.
+    void beginUpdate();
+    void endUpdate();
+    bool isUpdating() const { return updateDepth_ > 0; }
+
+    // Adds one empty paragraph at the end of the text and puts the caret after it.
+    void appendEmptyLine();
+
+    // True when the view holds any line of text (not cleared).
+    bool hasLines() const { return document_.hasText(); }
+
+    const RichDocument& document() const { return document_; }
+    void setDocument(RichDocument document);
+
+    // Only the face changes; colours, sizes and styles come from the document.
+    void setFontName(const QString& family);
+    QString fontName() const;
+
+    bool hasSelection() const { return anchor_ != caret_; }
+    QString selectedText() const;
+    DocPosition caretPosition() const { return caret_; }
+    void setCaretPosition(DocPosition position, bool keepAnchor = false);
+    void selectAll();
+    // Copies the selection to the clipboard as RTF, HTML and plain text.
+    void copy();
+
+    // Index of the first paragraph on screen (the scroll position).
+    qsizetype firstVisibleParagraph() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void changeEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    struct Impl;
+    Impl* impl_;  // layout cache and painting state, owned
+    RichDocument document_;
+    DocPosition anchor_;
+    DocPosition caret_;
+    int updateDepth_ = 0;
+};
+
+}  // namespace brevolta

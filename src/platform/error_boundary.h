@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+
+#include <functional>
+
+namespace brevolta {
+
+// The application title: the executable's file name up to its first dot, every letter
+// after the first in lower case ("brevolta").
+QString applicationTitle();
+
+// Shows an error's message in the critical error box captioned with the application title,
+// a full stop added at the end.
+void showErrorBox(const QString& message);
+// The simple message box: the text, one OK button, captioned with the application title.
+void showMessageBox(const QString& text);
+
+// Tests replace the boxes to see what would be shown instead of blocking on a modal box.
+// The handler gets the full text shown (full stop included for errors). Pass {} to restore.
+using MessageBoxHandler = std::function<void(const QString& title, const QString& text)>;
+void setErrorBoxHandler(MessageBoxHandler handler);
+void setMessageBoxHandler(MessageBoxHandler handler);
+
+// Runs fn and shows any error it throws in the error box; returns false when it threw.
+bool runGuarded(const std::function<void()>& fn);
+
+// The application object: every event is delivered inside a guard, so an error raised by a
+// handler ends that handler, shows the error box and lets the event loop go on. No exception
+// ever crosses the event loop.
+class GuardedApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    GuardedApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace brevolta
