@@ -1,1 +1,30 @@
-int main() { return 0; }
+#include "app/main_window.h"
+#include "core/app/viewer_state.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/settings_dialog.h"
+#include "platform/error_boundary.h"
+#include "platform/single_instance.h"
+
+int main(int argc, char** argv) {
+    using namespace brevolta;
+
+    // A second instance ends at once, silently, and leaves the first alone.
+    InstanceMutex instanceMutex;
+    if (IsAlreadyRunning(instanceMutex)) {
+        return 0;
+    }
+
+    GuardedApplication app(argc, argv);
+    // The program ends through SaveSettingsAndExit only; hiding to the tray is no exit.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    ViewerState state;
+    MainWindow form1(state);
+    SettingsDialog frmSettings(state, form1, &form1);
+    AboutDialog frmAbaut(&form1);
+    form1.setDialogs(&frmSettings, &frmAbaut);
+
+    form1.showAtStart();
+    app.exec();
+    return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace brevolta {
+
+// The folder and save dialogs the main window shows. The program uses the platform's
+// dialogs; tests answer them without a modal loop.
+class FileDialogs {
+public:
+    virtual ~FileDialogs() = default;
+
+    // The chosen folder's path without a trailing separator (except the root), or nothing
+    // when the player cancels. Opens on the folder chosen last in this run.
+    virtual std::optional<QString> selectFolder(QWidget* parent) = 0;
+
+    // The chosen file's full path, or nothing on cancel. Asks before replacing a file.
+    virtual std::optional<QString> selectSaveFile(QWidget* parent, const QString& fileName,
+                                                  const QString& nameFilter,
+                                                  const QString& folder) = 0;
+};
+
+// The platform's own dialogs.
+class PlatformFileDialogs : public FileDialogs {
+public:
+    std::optional<QString> selectFolder(QWidget* parent) override;
+    std::optional<QString> selectSaveFile(QWidget* parent, const QString& fileName,
+                                          const QString& nameFilter,
+                                          const QString& folder) override;
+
+private:
+    QString lastFolder_;
+};
+
+}  // namespace brevolta

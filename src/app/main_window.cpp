@@ -1,0 +1,532 @@
+#include "app/main_window.h"
+
+#include "app/window_style.h"
+#include "core/app/config_file.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/settings_dialog.h"
+#include "logview/message_view.h"
+#include "platform/error_boundary.h"
+#include "reference/reference_page.h"
+#include "widgets/group_bar.h"
+#include "widgets/percent_splitter.h"
+#include "widgets/status_pane.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace brevolta {
+
+namespace {
+
+QString defaultAppDir() {
+    QString dir = QCoreApplication::applicationDirPath();
+    if (!dir.endsWith(QDir::separator())) {
+        dir += QDir::separator();
+    }
+    return dir;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(ViewerState& state, MainWindowOptions options, QWidget* parent)
+    : QMainWindow(parent), state_(state), options_(std::move(options)) {
+    setObjectName(QStringLiteral("Form1"));
+    if (!options_.fileDialogs) {
+        options_.fileDialogs = std::make_unique<PlatformFileDialogs>();
+    }
+    trayAvailable_ = options_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+
+    buildControls();
+    // Key preview: the window's key handler sees every key of its controls first.
+    qApp->installEventFilter(this);
+    FormCreate();
+}
+
+MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
+
+void MainWindow::setDialogs(SettingsDialog* settings, AboutDialog* about) {
+    settingsDialog_ = settings;
+    aboutDialog_ = about;
+}
+
+// --- Building -----------------------------------------------------------------------------
+
+void MainWindow::buildControls() {
+    setWindowTitle(QStringLiteral("Brevolta ver. 1.0.0.6"));
+    QIcon icon;
+    for (const char* size : {"16", "32", "48"}) {
+        icon.addFile(QStringLiteral(":/icons/app%1.png").arg(QLatin1String(size)));
+    }
+    setWindowIcon(icon);
+    setFont(style::formFont());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, style::kFormBackground);
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    buildActions();
+
+    RzPageControl1 = new QTabWidget(this);
+    RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
+    RzPageControl1->setFont(style::verdana(11));
+    RzPageControl1->setStyleSheet(style::pageControlStyleSheet());
+    RzPageControl1->setDocumentMode(false);
+
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    TabSheet2->setAutoFillBackground(true);
+    QPalette pagePal = TabSheet2->palette();
+    pagePal.setColor(QPalette::Window, style::kPageBackground);
+    TabSheet2->setPalette(pagePal);
+    RzPageControl1->addTab(TabSheet2, QStringLiteral("Логи"));
+
+    referencePage = new ReferencePage(state_.appDir.isEmpty() ? QString() : state_.appDir,
+                                      [this](const QString& text) {
+                                          RzStatusPane5->setText(text);
+                                      });
+    TabSheet1 = referencePage;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    RzPageControl1->addTab(TabSheet1, QStringLiteral("Справочная информация"));
+    // The reference page is not offered in this version.
+    RzPageControl1->setTabVisible(1, false);
+    RzPageControl1->setCurrentIndex(0);
+    connect(RzPageControl1, &QTabWidget::currentChanged, this,
+            [this] { runGuarded([this] { RzPageControl1Change(); }); });
+
+    auto* pageLayout = new QVBoxLayout(TabSheet2);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    RzSplitter3 = new PercentSplitter(Qt::Horizontal, TabSheet2);
+    RzSplitter3->setObjectName(QStringLiteral("RzSplitter3"));
+    RzSplitter3->setLimits(12, 30);
+    RzSplitter3->setBarWidth(7);
+    RzSplitter3->setBarColors(style::kFormBackground, style::kFormBackground);
+    pageLayout->addWidget(RzSplitter3);
+
+    buildFileColumn();
+    buildMessagePane();
+    setCentralWidget(RzPageControl1);
+    buildStatusBar();
+    buildMenus();
+    buildTray();
+}
+
+void MainWindow::buildActions() {
+    auto make = [this](QAction*& action, const char* name, const QString& caption,
+                       void (MainWindow::*handler)()) {
+        action = new QAction(caption, this);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this,
+                [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
+    };
+    make(Clan, "Clan", QStringLiteral("Clan"), &MainWindow::ClanExecute);
+    make(Privat, "Privat", QStringLiteral("Privat"), &MainWindow::PrivatExecute);
+    make(Group, "Group", QStringLiteral("Group"), &MainWindow::GroupExecute);
+    make(Say, "Say", QStringLiteral("Say"), &MainWindow::SayExecute);
+    make(War, "War", QStringLiteral("War"), &MainWindow::WarExecute);
+    make(Magic, "Magic", QStringLiteral("Magic"), &MainWindow::MagicExecute);
+    make(Info, "Info", QStringLiteral("Info"), &MainWindow::InfoExecute);
+    make(System, "System", QStringLiteral("System"), &MainWindow::SystemExecute);
+    make(Custom, "Custom", QStringLiteral("Custom"), &MainWindow::CustomExecute);
+    make(Filter_clear, "Filter_clear", QStringLiteral("Filter_clear"),
+         &MainWindow::Filter_clearExecute);
+    make(Open_dir, "Open_dir", QStringLiteral("Open_dir"), &MainWindow::Open_dirExecute);
+    make(Save_file, "Save_file", QStringLiteral("Save_file"), &MainWindow::Save_fileExecute);
+    make(Load_log, "Load_log", QStringLiteral("Load_log"), &MainWindow::Load_logExecute);
+}
+
+void MainWindow::buildFileColumn() {
+    RzSplitter1 = new PercentSplitter(Qt::Vertical);
+    RzSplitter1->setObjectName(QStringLiteral("RzSplitter1"));
+    RzSplitter1->setLimits(35, 50);
+    RzSplitter1->setBarWidth(7);
+    RzSplitter1->setBumpMarks(true);
+
+    RzGroupBar1 = new GroupBar;
+    RzGroupBar1->setObjectName(QStringLiteral("RzGroupBar1"));
+    RzGroupBar1->setBackground(palette().color(QPalette::Dark));
+    RzGroupBar1->setGroupSpacing(8);
+
+    RzGroup1 = RzGroupBar1->addGroup(QStringLiteral("Фильтры"));
+    RzGroup1->setObjectName(QStringLiteral("RzGroup1"));
+    RzGroup1->setCaptionFont(style::verdana(11));
+    RzGroup1->setFontColor(style::kNavy);
+    RzGroup1->setBackground(palette().color(QPalette::Button));
+    RzGroup1->setOpenHeight(227);
+    for (QAction* action :
+         {Clan, Privat, Group, Say, War, Magic, Info, System, Custom, Filter_clear}) {
+        RzGroup1->addItem(action, QStringLiteral("  ") + action->text());
+    }
+    RzGroup1->setOpened(false);
+
+    RzGroup2 = RzGroupBar1->addGroup(QStringLiteral("Файл"));
+    RzGroup2->setObjectName(QStringLiteral("RzGroup2"));
+    RzGroup2->setCaptionFont(style::verdana(11));
+    RzGroup2->setFontColor(style::kNavy);
+    RzGroup2->setOpenHeight(67);
+    RzGroup2->addItem(Open_dir);
+    RzGroup2->addItem(Save_file);
+    RzGroup2->setOpened(false);
+
+    TV_logs = new QTreeWidget;
+    TV_logs->setObjectName(QStringLiteral("TV_logs"));
+    TV_logs->setHeaderHidden(true);
+    TV_logs->setIndentation(19);
+    TV_logs->setRootIsDecorated(true);
+    TV_logs->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TV_logs->setSelectionMode(QAbstractItemView::SingleSelection);
+    TV_logs->setSortingEnabled(false);
+    TV_logs->setFont(style::verdana(11));
+    TV_logs->setFrameShape(QFrame::StyledPanel);
+    // A file is chosen when the selection changes, by mouse or keyboard; the tree taking
+    // the focus with no file chosen only moves its cursor and loads nothing.
+    connect(TV_logs, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!TV_logs->selectedItems().isEmpty()) {
+            runGuarded([this] { TV_logsChange(); });
+        }
+    });
+
+    RzSplitter1->setFirstWidget(RzGroupBar1);
+    RzSplitter1->setSecondWidget(TV_logs);
+    RzSplitter1->setDesignPercent(42);
+    RzSplitter3->setFirstWidget(RzSplitter1);
+}
+
+void MainWindow::buildMessagePane() {
+    RzRichEdit1 = new MessageView;
+    RzRichEdit1->setObjectName(QStringLiteral("RzRichEdit1"));
+    RzRichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    RzSplitter3->setSecondWidget(RzRichEdit1);
+    RzSplitter3->setDesignPercent(20);
+
+    Pan_filter_custom = new QFrame(RzSplitter3->secondPane());
+    Pan_filter_custom->setObjectName(QStringLiteral("Pan_filter_custom"));
+    Pan_filter_custom->setGeometry(144, 144, 265, 76);
+    Pan_filter_custom->setStyleSheet(style::filterPanelStyleSheet());
+    Pan_filter_custom->setAutoFillBackground(true);
+
+    RzLabel1 = new QLabel(QStringLiteral("Input text"), Pan_filter_custom);
+    RzLabel1->setObjectName(QStringLiteral("RzLabel1"));
+    RzLabel1->setGeometry(16, 4, 233, 18);
+    RzLabel1->setFont(style::verdana(13));
+    RzLabel1->setStyleSheet(QStringLiteral("color: #000080; border: none; background: transparent;"));
+
+    Edit_filter_custom = new QLineEdit(Pan_filter_custom);
+    Edit_filter_custom->setObjectName(QStringLiteral("Edit_filter_custom"));
+    Edit_filter_custom->setGeometry(16, 24, 233, 21);
+    Edit_filter_custom->installEventFilter(this);
+
+    Btn_filter_custom_ok = new QPushButton(QStringLiteral("Ok"), Pan_filter_custom);
+    Btn_filter_custom_ok->setObjectName(QStringLiteral("Btn_filter_custom_ok"));
+    Btn_filter_custom_ok->setGeometry(191, 48, 59, 22);
+    Btn_filter_custom_ok->setAutoDefault(false);
+    connect(Btn_filter_custom_ok, &QPushButton::clicked, this,
+            [this] { runGuarded([this] { Btn_filter_custom_okClick(); }); });
+    Pan_filter_custom->hide();
+}
+
+void MainWindow::buildStatusBar() {
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("RzStatusBar1"));
+    bar->setFixedHeight(19);
+    bar->setSizeGripEnabled(true);
+    bar->setStyleSheet(QStringLiteral("QStatusBar { background: #F4F4F0; border: none; }"
+                                      "QStatusBar::item { border: none; }"));
+    auto make = [bar](StatusPane*& pane, const char* name, const QString& text) {
+        pane = new StatusPane;
+        pane->setObjectName(QLatin1String(name));
+        pane->setText(text);
+        bar->addWidget(pane);
+    };
+    // Left to right: folder, file, count, busy indicator, reference hint.
+    make(RzStatusPane3, "RzStatusPane3", QString());
+    make(RzStatusPane2, "RzStatusPane2", QStringLiteral("Файл не выбран."));
+    make(RzStatusPane1, "RzStatusPane1", QStringLiteral("Finde: - xx файла/ов "));
+    make(RzStatusPane4, "RzStatusPane4", QStringLiteral("Ожидание..."));
+    make(RzStatusPane5, "RzStatusPane5", QString());
+    RzStatusPane5->hide();
+    RzStatusPane4->startBlinking(style::kNavy, style::kFuchsia, 500);
+    setStatusBar(bar);
+}
+
+void MainWindow::buildMenus() {
+    File1 = menuBar()->addMenu(QStringLiteral("Программа"));
+    File1->setObjectName(QStringLiteral("File1"));
+    N1 = File1->addAction(QStringLiteral("Настройки"));
+    N1->setObjectName(QStringLiteral("N1"));
+    connect(N1, &QAction::triggered, this, [this] { runGuarded([this] { N1Click(); }); });
+    Exit1 = File1->addAction(QStringLiteral("Выход"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    connect(Exit1, &QAction::triggered, this, [this] { runGuarded([this] { Exit1Click(); }); });
+
+    Abaut1 = menuBar()->addMenu(QStringLiteral("Помощь"));
+    Abaut1->setObjectName(QStringLiteral("Abaut1"));
+    N2 = Abaut1->addAction(QStringLiteral("О..."));
+    N2->setObjectName(QStringLiteral("N2"));
+    connect(N2, &QAction::triggered, this, [this] { runGuarded([this] { N2Click(); }); });
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Copy1 = PopupMenu1->addAction(QStringLiteral("Copy"));
+    Copy1->setObjectName(QStringLiteral("Copy1"));
+    connect(Copy1, &QAction::triggered, this, [this] { runGuarded([this] { Copy1Click(); }); });
+    connect(RzRichEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        PopupMenu1->popup(RzRichEdit1->viewport()->mapToGlobal(pos));
+    });
+}
+
+void MainWindow::buildTray() {
+    RzTrayIcon1 = new QSystemTrayIcon(QIcon(QStringLiteral(":/icons/tray16.png")), this);
+    RzTrayIcon1->setObjectName(QStringLiteral("RzTrayIcon1"));
+    RzTrayIcon1->setToolTip(QStringLiteral("Quorvin"));
+    connect(RzTrayIcon1, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick) {
+                    restoreFromTray();
+                }
+            });
+    RzTrayIcon1->show();
+}
+
+// --- Start ----------------------------------------------------------------------------------
+
+void MainWindow::FormCreate() {
+    state_.appDir = options_.appDir.isEmpty() ? defaultAppDir() : options_.appDir;
+    RzRegIniFile1.setPath(state_.appDir + QLatin1String(kConfigFileName));
+    loadSettings(state_, RzRegIniFile1, *this);
+    referencePage->setAppDir(state_.appDir);
+}
+
+void MainWindow::showAtStart() {
+    if (startMinimized_) {
+        // Start in the tray: the window shows, and is first activated, at the first restore.
+        if (trayAvailable_) {
+            inTray_ = true;
+        } else {
+            showMinimized();
+        }
+        return;
+    }
+    if (windowState() & Qt::WindowMaximized) {
+        showMaximized();
+    } else {
+        show();
+    }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!activated_ && !isMinimized()) {
+        activated_ = true;
+        runGuarded([this] { FormActivate(); });
+    }
+}
+
+// --- Keys, resize, pages --------------------------------------------------------------------
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // The same key event is offered once for every widget it travels through.
+        if (widget && widget->window() == this && event != lastPreviewedKey_) {
+            lastPreviewedKey_ = event;
+            auto* keyEvent = static_cast<QKeyEvent*>(event);
+            const int key = keyEvent->key();
+            const Qt::KeyboardModifiers shift = keyEvent->modifiers();
+            runGuarded([&] { FormKeyDown(key, shift); });
+            if (watched == Edit_filter_custom) {
+                runGuarded([&] { Edit_filter_customKeyDown(key, shift); });
+            }
+        }
+    } else if (event->type() == QEvent::KeyRelease) {
+        lastPreviewedKey_ = nullptr;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers /*shift*/) {
+    if (key == Qt::Key_Escape) {
+        hideToTray();
+    } else if (key == Qt::Key_F2) {
+        RefreshView(1);
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void MainWindow::FormResize() {
+    state_.winLayout.winHeight = height();
+    state_.winLayout.winWidth = width();
+}
+
+void MainWindow::RzPageControl1Change() {
+    const int index = RzPageControl1->currentIndex();
+    if (index == 1) {
+        RzStatusPane4->hide();
+        RzStatusPane3->hide();
+        RzStatusPane2->hide();
+        RzStatusPane1->hide();
+        RzStatusPane5->show();
+    } else if (index == 0) {
+        RzStatusPane1->show();
+        RzStatusPane2->show();
+        RzStatusPane3->show();
+        RzStatusPane4->show();
+        RzStatusPane5->hide();
+    }
+}
+
+// --- Tray -----------------------------------------------------------------------------------
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && trayAvailable_ &&
+        isVisible()) {
+        // The minimize button hides to the tray like Esc; the window keeps its own state.
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            hideToTray();
+        });
+    }
+}
+
+void MainWindow::hideToTray() {
+    if (!trayAvailable_) {
+        // Without a notification area a hidden window could never come back.
+        showMinimized();
+        return;
+    }
+    inTray_ = true;
+    hide();
+}
+
+void MainWindow::restoreFromTray() {
+    if (inTray_) {
+        inTray_ = false;
+        if (startMinimized_) {
+            // Never shown yet: the first restore shows it in normal state.
+            startMinimized_ = false;
+            setWindowState(Qt::WindowNoState);
+            show();
+        } else if (windowState() & Qt::WindowMaximized) {
+            showMaximized();
+        } else {
+            showNormal();
+        }
+    }
+    raise();
+    activateWindow();
+}
+
+// --- Menus ----------------------------------------------------------------------------------
+
+void MainWindow::N1Click() {
+    if (!settingsDialog_) {
+        return;
+    }
+    settingsDialog_->fillFromState();
+    settingsDialog_->exec();
+}
+
+void MainWindow::N2Click() {
+    if (aboutDialog_) {
+        aboutDialog_->exec();
+    }
+}
+
+void MainWindow::Copy1Click() { RzRichEdit1->copy(); }
+
+void MainWindow::setMessageViewFontName(const QString& family) {
+    RzRichEdit1->setFontName(family);
+}
+
+// --- Shutdown -------------------------------------------------------------------------------
+
+void MainWindow::Exit1Click() { SaveSettingsAndExit(); }
+
+void MainWindow::SaveSettingsAndExit() {
+    saveSettings(state_, RzRegIniFile1, *this);
+    exiting_ = true;
+    QCoreApplication::quit();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (exiting_) {
+        event->accept();
+        return;
+    }
+    // A config.ini that cannot be written keeps the program, and this window, open.
+    if (runGuarded([this] { SaveSettingsAndExit(); })) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+// --- LayoutHost -----------------------------------------------------------------------------
+
+WindowShowState MainWindow::windowShowState() const {
+    if (startMinimized_ || (windowState() & Qt::WindowMinimized)) {
+        return WindowShowState::Minimized;
+    }
+    if (windowState() & Qt::WindowMaximized) {
+        return WindowShowState::Maximized;
+    }
+    return WindowShowState::Normal;
+}
+
+void MainWindow::setWindowShowState(WindowShowState state) {
+    switch (state) {
+        case WindowShowState::Normal:
+            startMinimized_ = false;
+            setWindowState(Qt::WindowNoState);
+            break;
+        case WindowShowState::Maximized:
+            startMinimized_ = false;
+            setWindowState(Qt::WindowMaximized);
+            break;
+        case WindowShowState::Minimized:
+            startMinimized_ = true;
+            break;
+    }
+}
+
+int MainWindow::windowLeft() const { return pos().x(); }
+int MainWindow::windowTop() const { return pos().y(); }
+void MainWindow::setWindowLeft(int left) { move(left, pos().y()); }
+void MainWindow::setWindowTop(int top) { move(pos().x(), top); }
+void MainWindow::setClientHeight(int h) { resize(width(), h); }
+void MainWindow::setClientWidth(int w) { resize(w, height()); }
+void MainWindow::raiseResize() { FormResize(); }
+
+PercentSplitter* MainWindow::splitter(SplitterId id) const {
+    return id == SplitterId::Logs ? RzSplitter3 : RzSplitter1;
+}
+void MainWindow::collapseSplitter(SplitterId id) { splitter(id)->collapse(); }
+bool MainWindow::splitterCollapsed(SplitterId id) const { return splitter(id)->isCollapsed(); }
+void MainWindow::setSplitterPercent(SplitterId id, int percent) {
+    splitter(id)->setPercent(percent);
+}
+int MainWindow::splitterPercent(SplitterId id) const { return splitter(id)->percent(); }
+
+}  // namespace brevolta

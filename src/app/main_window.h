@@ -1,0 +1,205 @@
+#pragma once
+
+#include "app/file_dialogs.h"
+#include "core/app/config_file.h"
+#include "core/app/viewer_state.h"
+#include "core/platform/profile_ini.h"
+#include "dialogs/settings_dialog.h"
+
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTreeWidget;
+
+namespace brevolta {
+
+class AboutDialog;
+class GroupBar;
+class GroupBarGroup;
+class GroupBarItem;
+class MessageView;
+class PercentSplitter;
+class ReferencePage;
+class StatusPane;
+
+struct MainWindowOptions {
+    // The program folder with its trailing separator; empty: the executable's folder.
+    QString appDir;
+    // The folder and save dialogs; empty: the platform's.
+    std::unique_ptr<FileDialogs> fileDialogs;
+    // Whether the desktop has a notification area; empty: ask the platform.
+    std::optional<bool> trayAvailable;
+};
+
+// Form1: the main window. Its controls keep the names the program's documentation uses, and
+// its handlers are named after their control or action and the event.
+class MainWindow : public QMainWindow, public LayoutHost, public SettingsHost {
+    Q_OBJECT
+
+public:
+    MainWindow(ViewerState& state, MainWindowOptions options = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The dialogs are created after the main window and live as long as it does.
+    void setDialogs(SettingsDialog* settings, AboutDialog* about);
+
+    // The first showing at the start of the event loop: normal, maximized, or straight into
+    // the tray when the saved state is minimized.
+    void showAtStart();
+
+    // --- Handlers -------------------------------------------------------------------------
+    void FormCreate();
+    void FormActivate();
+    void FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void FormResize();
+    void RzPageControl1Change();
+    void Exit1Click();
+    void N1Click();
+    void N2Click();
+    void Copy1Click();
+
+    void Open_dirExecute();
+    void TV_logsChange();
+    void Load_logExecute();
+    void ApplyFilters();
+    void RefreshView(std::uint8_t flag) override;
+
+    void ClanExecute();
+    void PrivatExecute();
+    void GroupExecute();
+    void SayExecute();
+    void WarExecute();
+    void MagicExecute();
+    void InfoExecute();
+    void SystemExecute();
+    void CustomExecute();
+    void Filter_clearExecute();
+    void Btn_filter_custom_okClick();
+    void Edit_filter_customKeyDown(int key, Qt::KeyboardModifiers shift);
+
+    void Save_fileExecute();
+
+    // SaveSettingsAndExit: writes config.ini, releases the work streams and ends the event
+    // loop. Throws when config.ini cannot be written; the program then stays open.
+    void SaveSettingsAndExit();
+
+    // Hides the program to the tray (Esc, the minimize button), or minimizes it normally
+    // where the desktop has no notification area to come back from.
+    void hideToTray();
+    // The tray icon's double-click.
+    void restoreFromTray();
+    bool isInTray() const { return inTray_; }
+
+    // --- SettingsHost ----------------------------------------------------------------------
+    void setMessageViewFontName(const QString& family) override;
+
+    // --- LayoutHost ------------------------------------------------------------------------
+    WindowShowState windowShowState() const override;
+    void setWindowShowState(WindowShowState state) override;
+    int windowLeft() const override;
+    int windowTop() const override;
+    void setWindowLeft(int left) override;
+    void setWindowTop(int top) override;
+    void setClientHeight(int height) override;
+    void setClientWidth(int width) override;
+    void raiseResize() override;
+    void collapseSplitter(SplitterId id) override;
+    bool splitterCollapsed(SplitterId id) const override;
+    void setSplitterPercent(SplitterId id, int percent) override;
+    int splitterPercent(SplitterId id) const override;
+
+    // --- Controls ---------------------------------------------------------------------------
+    QTabWidget* RzPageControl1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    PercentSplitter* RzSplitter3 = nullptr;
+    PercentSplitter* RzSplitter1 = nullptr;
+    GroupBar* RzGroupBar1 = nullptr;
+    GroupBarGroup* RzGroup1 = nullptr;
+    GroupBarGroup* RzGroup2 = nullptr;
+    QTreeWidget* TV_logs = nullptr;
+    MessageView* RzRichEdit1 = nullptr;
+    QFrame* Pan_filter_custom = nullptr;
+    QLabel* RzLabel1 = nullptr;
+    QLineEdit* Edit_filter_custom = nullptr;
+    QPushButton* Btn_filter_custom_ok = nullptr;
+    ReferencePage* referencePage = nullptr;
+    StatusPane* RzStatusPane1 = nullptr;
+    StatusPane* RzStatusPane2 = nullptr;
+    StatusPane* RzStatusPane3 = nullptr;
+    StatusPane* RzStatusPane4 = nullptr;
+    StatusPane* RzStatusPane5 = nullptr;
+    QMenu* File1 = nullptr;
+    QMenu* Abaut1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* N2 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QSystemTrayIcon* RzTrayIcon1 = nullptr;
+    ProfileIni RzRegIniFile1;
+
+    // Actions of ActionList1.
+    QAction* Clan = nullptr;
+    QAction* Privat = nullptr;
+    QAction* Group = nullptr;
+    QAction* Say = nullptr;
+    QAction* War = nullptr;
+    QAction* Magic = nullptr;
+    QAction* Info = nullptr;
+    QAction* System = nullptr;
+    QAction* Custom = nullptr;
+    QAction* Filter_clear = nullptr;
+    QAction* Open_dir = nullptr;
+    QAction* Save_file = nullptr;
+    QAction* Load_log = nullptr;
+
+    ViewerState& state() { return state_; }
+    bool firstActivationDone() const { return activated_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildFileColumn();
+    void buildMessagePane();
+    void buildStatusBar();
+    void buildMenus();
+    void buildActions();
+    void buildTray();
+    void categoryExecute(int index);
+    bool selectedFileUsable() const;
+    void setFilterItem(int index, bool on);
+    void setBusy(bool busy);
+    void showWelcomeDocument();
+    PercentSplitter* splitter(SplitterId id) const;
+
+    ViewerState& state_;
+    MainWindowOptions options_;
+    SettingsDialog* settingsDialog_ = nullptr;
+    AboutDialog* aboutDialog_ = nullptr;
+    bool activated_ = false;
+    bool inTray_ = false;
+    bool startMinimized_ = false;
+    bool exiting_ = false;
+    bool trayAvailable_ = true;
+    const QEvent* lastPreviewedKey_ = nullptr;
+};
+
+}  // namespace brevolta

@@ -1,0 +1,171 @@
+// Choosing the log folder and a file, and loading it whole or through the filters.
+#include "app/main_window.h"
+
+#include "core/logview/log_filter.h"
+#include "core/logview/log_listing.h"
+#include "core/logview/render_log.h"
+#include "core/platform/file_io.h"
+#include "core/text/line_list.h"
+#include "logview/message_view.h"
+#include "widgets/status_pane.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTreeWidget>
+
+namespace brevolta {
+
+namespace {
+
+// Suspends the view's redrawing for a scope, and resumes it however the scope ends, so an
+// error never leaves the view frozen.
+class ViewUpdateGuard {
+public:
+    explicit ViewUpdateGuard(MessageView* view) : view_(view) { view_->beginUpdate(); }
+    ~ViewUpdateGuard() { view_->endUpdate(); }
+    ViewUpdateGuard(const ViewUpdateGuard&) = delete;
+    ViewUpdateGuard& operator=(const ViewUpdateGuard&) = delete;
+
+private:
+    MessageView* view_;
+};
+
+void fillTree(QTreeWidget* tree, const QStringList& names) {
+    for (const QString& name : names) {
+        tree->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
+    }
+}
+
+}  // namespace
+
+void MainWindow::FormActivate() {
+    state_.filteredText = std::make_unique<MemoryStream>();
+    state_.renderedRtf = std::make_unique<MemoryStream>();
+    if (!state_.logDir.isEmpty()) {
+        QStringList names;
+        ListLogFiles(state_.logDir, names);
+        RzStatusPane1->setText(QStringLiteral(" Найдено - %1 файл\\ов ").arg(names.size()));
+        fillTree(TV_logs, names);
+    }
+    RzStatusPane3->setText(state_.logDir);
+    RzRichEdit1->setFontName(state_.messageFontName);
+    RzPageControl1Change();
+    showWelcomeDocument();
+}
+
+void MainWindow::showWelcomeDocument() {
+    const QString path = state_.appDir + QStringLiteral("temp.rtf");
+    LineList::fromBytes(welcomeDocument()).writeFile(path);
+    {
+        ViewUpdateGuard guard(RzRichEdit1);
+        RzRichEdit1->clear();
+        RzRichEdit1->loadFromFile(path);
+        RzRichEdit1->viewport()->update();
+    }
+    QFile::remove(path);
+}
+
+void MainWindow::Open_dirExecute() {
+    const std::optional<QString> folder = options_.fileDialogs->selectFolder(this);
+    if (!folder) {
+        return;
+    }
+    state_.logDir.clear();
+    RzRichEdit1->clear();
+    TV_logs->setUpdatesEnabled(false);
+    {
+        const QSignalBlocker blocker(TV_logs);
+        TV_logs->clear();
+    }
+    TV_logs->setUpdatesEnabled(true);
+    state_.logDir = *folder + QDir::separator();
+    QStringList names;
+    ListLogFiles(state_.logDir, names);
+    RzStatusPane1->setText(QStringLiteral("%1 файл/ов").arg(names.size()));
+    RzStatusPane3->setText(state_.logDir);
+    fillTree(TV_logs, names);
+}
+
+void MainWindow::TV_logsChange() {
+    const QList<QTreeWidgetItem*> selected = TV_logs->selectedItems();
+    if (selected.isEmpty()) {
+        return;
+    }
+    const QString name = selected.constFirst()->text(0);
+    state_.selectedFileName = name;
+    if (state_.logDir.isEmpty()) {
+        return;
+    }
+    state_.selectedFilePath = state_.logDir + name;
+    RzStatusPane2->setText(QStringLiteral(" Выбран - ") + name + QLatin1Char(' '));
+    setBusy(true);
+    // After a failed read the pane goes back to idle too; the error box says what happened.
+    struct IdleOnExit {
+        MainWindow* window;
+        ~IdleOnExit() { window->setBusy(false); }
+    } idle{this};
+    RefreshView(0);
+}
+
+void MainWindow::Load_logExecute() {
+    if (state_.selectedFilePath.isEmpty()) {
+        return;
+    }
+    const LineList lines = LineList::readFile(state_.selectedFilePath);
+    state_.filteredText->clear();
+    state_.filteredText->assign(lines.toBytes());
+    RenderLog(*state_.filteredText, state_, *state_.renderedRtf);
+    ViewUpdateGuard guard(RzRichEdit1);
+    RzRichEdit1->clear();
+    state_.renderedRtf->rewind();
+    RzRichEdit1->loadFromStream(*state_.renderedRtf);
+    state_.renderedRtf->clear();
+    RzRichEdit1->viewport()->update();
+}
+
+void MainWindow::ApplyFilters() {
+    const LineList lines = LineList::readFile(state_.selectedFilePath);
+    TV_logs->setFocus();
+    state_.filteredText->clear();
+    FilterResult result = filterLines(lines, state_.filters);
+    state_.filteredText->assign(std::move(result.lineListBytes));
+    if (result.passedCount > 0 || state_.activeFilterCount != 0) {
+        // Rendered before the view is touched, so a colour text that is not a number leaves
+        // the view showing what it showed.
+        RenderLog(*state_.filteredText, state_, *state_.renderedRtf);
+        ViewUpdateGuard guard(RzRichEdit1);
+        RzRichEdit1->clear();
+        state_.renderedRtf->rewind();
+        RzRichEdit1->loadFromStream(*state_.renderedRtf);
+        // The view holds the document now; the stream's copy is not needed any more.
+        state_.renderedRtf->clear();
+    } else {
+        Load_logExecute();
+    }
+}
+
+void MainWindow::RefreshView(std::uint8_t flag) {
+    if (state_.filters.anySet()) {
+        ApplyFilters();
+    } else {
+        TV_logs->setFocus();
+        ViewUpdateGuard guard(RzRichEdit1);
+        RzRichEdit1->setEnabled(false);
+        struct EnableOnExit {
+            MessageView* view;
+            ~EnableOnExit() { view->setEnabled(true); }
+        } enable{RzRichEdit1};
+        Load_logExecute();
+    }
+    RzRichEdit1->setFocus();
+    if (flag == 1) {
+        RzRichEdit1->appendEmptyLine();
+    }
+}
+
+void MainWindow::setBusy(bool busy) {
+    RzStatusPane4->setText(busy ? QStringLiteral("Обработка, пожалуйста подождите...")
+                                : QStringLiteral("Ожидание..."));
+}
+
+}  // namespace brevolta

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "app/main_window.h"
+#include "core/app/viewer_state.h"
+#include "core/text/cp1251.h"
+#include "logview/message_view.h"
+#include "platform/error_boundary.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <memory>
+#include <optional>
+#include <queue>
+
+namespace brevolta::testing {
+
+// Answers the folder and save dialogs from a queue; an empty queue is a cancel.
+class ScriptedDialogs : public FileDialogs {
+public:
+    std::queue<std::optional<QString>> folders;
+    std::queue<std::optional<QString>> saveFiles;
+    struct SaveRequest {
+        QString fileName, filter, folder;
+    };
+    std::vector<SaveRequest> saveRequests;
+
+    std::optional<QString> selectFolder(QWidget*) override {
+        if (folders.empty()) {
+            return std::nullopt;
+        }
+        auto f = folders.front();
+        folders.pop();
+        return f;
+    }
+    std::optional<QString> selectSaveFile(QWidget*, const QString& fileName,
+                                          const QString& filter, const QString& folder) override {
+        saveRequests.push_back({fileName, filter, folder});
+        if (saveFiles.empty()) {
+            return std::nullopt;
+        }
+        auto f = saveFiles.front();
+        saveFiles.pop();
+        return f;
+    }
+};
+
+inline void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(bytes);
+}
+
+inline QByteArray readBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return file.readAll();
+}
+
+// A main window in a program folder of its own, shown on the offscreen platform, with the
+// error and message boxes captured instead of shown.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(appDir_.isValid());
+        ASSERT_TRUE(logs_.isValid());
+        setErrorBoxHandler([this](const QString&, const QString& text) { errors.push_back(text); });
+        setMessageBoxHandler(
+            [this](const QString&, const QString& text) { messages.push_back(text); });
+    }
+
+    void TearDown() override {
+        window.reset();
+        setErrorBoxHandler({});
+        setMessageBoxHandler({});
+    }
+
+    QString appDir() const { return appDir_.path() + QLatin1Char('/'); }
+    QString logDir() const { return logs_.path() + QLatin1Char('/'); }
+    QString logPath(const QString& name) const { return logDir() + name; }
+
+    void writeConfig(const QByteArray& text) { writeBytes(appDir() + QStringLiteral("config.ini"), text); }
+
+    // Starts the program: FormCreate in the constructor, then the first showing.
+    void start(bool trayAvailable = true) {
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        dialogs = scripted.get();
+        MainWindowOptions options;
+        options.appDir = appDir();
+        options.fileDialogs = std::move(scripted);
+        options.trayAvailable = trayAvailable;
+        window = std::make_unique<MainWindow>(state, std::move(options));
+        window->showAtStart();
+        if (window->isVisible()) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        }
+    }
+
+    // Starts with the log folder already chosen in config.ini.
+    void startWithLogDir(bool trayAvailable = true) {
+        writeConfig("[Form]\r\nPathDir_log=" + toCp1251(logDir()) + "\r\n");
+        start(trayAvailable);
+    }
+
+    QTreeWidgetItem* node(const QString& name) const {
+        const auto found = window->TV_logs->findItems(name, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.constFirst();
+    }
+
+    void select(const QString& name) {
+        QTreeWidgetItem* item = node(name);
+        ASSERT_NE(item, nullptr) << name.toStdString();
+        window->TV_logs->setCurrentItem(item);
+    }
+
+    // The view's paragraphs as text.
+    QStringList viewParagraphs() const {
+        const RichDocument& doc = window->RzRichEdit1->document();
+        QStringList out;
+        for (qsizetype p = 0; p < doc.paragraphCount(); ++p) {
+            out << fromCp1251(doc.paragraphText(p));
+        }
+        return out;
+    }
+
+    // The view's paragraphs that show log lines: the heading, the empty paragraph after it
+    // and the trailing empty paragraphs left out.
+    QStringList shownLines() const {
+        QStringList paragraphs = viewParagraphs();
+        if (paragraphs.size() < 2) {
+            return {};
+        }
+        paragraphs.remove(0, 2);
+        while (!paragraphs.isEmpty() && paragraphs.constLast().isEmpty()) {
+            paragraphs.removeLast();
+        }
+        return paragraphs;
+    }
+
+    QByteArray filteredText() const {
+        return state.filteredText ? state.filteredText->bytes : QByteArray();
+    }
+
+    ViewerState state;
+    std::unique_ptr<MainWindow> window;
+    ScriptedDialogs* dialogs = nullptr;
+    std::vector<QString> errors;
+    std::vector<QString> messages;
+
+private:
+    QTemporaryDir appDir_;
+    QTemporaryDir logs_;
+};
+
+}  // namespace brevolta::testing

@@ -1,0 +1,324 @@
+// Choosing the log folder and a file, loading it, the filters and saving the view.
+#include "main_window_fixture.h"
+
+#include "widgets/group_bar.h"
+#include "widgets/status_pane.h"
+
+#include <QFrame>
+#include <QLineEdit>
+
+#include <unistd.h>
+
+namespace brevolta::testing {
+namespace {
+
+QByteArray cp(const char* utf8) { return toCp1251(QString::fromUtf8(utf8)); }
+
+class LogsTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        writeBytes(logPath(QStringLiteral("chat.log")),
+                   cp("<clan> Привет клану\r\nxx <say> hi\r\n12:30 magic\r\nplain line\r\n"
+                      "<info> note\r\n"));
+        writeBytes(logPath(QStringLiteral("Журнал {1}.log")), cp("<say> один\r\n<war> два\r\n"));
+        writeBytes(logPath(QStringLiteral("empty.log")), QByteArray());
+        writeBytes(logPath(QStringLiteral("lf.log")), "a <clan> b\nc\n");
+    }
+};
+
+TEST_F(LogsTest, StartListsTheStoredFolder) {
+    startWithLogDir();
+    EXPECT_EQ(window->RzStatusPane1->text(), QStringLiteral(" Найдено - 4 файл\\ов "));
+    EXPECT_EQ(window->RzStatusPane3->text(), logDir());
+    EXPECT_EQ(window->TV_logs->topLevelItemCount(), 4);
+    EXPECT_NE(node(QStringLiteral("Журнал {1}.log")), nullptr);
+    EXPECT_TRUE(window->TV_logs->selectedItems().isEmpty());
+}
+
+TEST_F(LogsTest, ChoosingAFileShowsItRenderedAndKeepsItsLines) {
+    startWithLogDir();
+    select(QStringLiteral("chat.log"));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(state.selectedFileName, QStringLiteral("chat.log"));
+    EXPECT_EQ(state.selectedFilePath, logPath(QStringLiteral("chat.log")));
+    EXPECT_EQ(window->RzStatusPane2->text(), QStringLiteral(" Выбран - chat.log "));
+    EXPECT_EQ(window->RzStatusPane4->text(), QStringLiteral("Ожидание..."));
+    EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
+    EXPECT_TRUE(state.renderedRtf->bytes.isEmpty());
+    EXPECT_TRUE(viewParagraphs().value(0).contains(QStringLiteral("chat.log")));
+    const QStringList expected = {QStringLiteral("Привет клану"), QStringLiteral("y> hi"),
+                                  QStringLiteral("12:30 magic"), QStringLiteral("plain line"),
+                                  QStringLiteral("note")};
+    EXPECT_EQ(shownLines(), expected);
+    EXPECT_TRUE(window->RzRichEdit1->hasFocus() || !window->isActiveWindow());
+    EXPECT_TRUE(window->RzRichEdit1->isEnabled());
+    EXPECT_FALSE(window->RzRichEdit1->isUpdating());
+}
+
+TEST_F(LogsTest, LfLinesAreKeptWithCrLfAndAnEmptyFileShowsTheHeadingOnly) {
+    startWithLogDir();
+    select(QStringLiteral("lf.log"));
+    EXPECT_EQ(filteredText(), QByteArray("a <clan> b\r\nc\r\n"));
+    select(QStringLiteral("empty.log"));
+    EXPECT_TRUE(filteredText().isEmpty());
+    EXPECT_TRUE(shownLines().isEmpty());
+    EXPECT_TRUE(viewParagraphs().value(0).contains(QStringLiteral("empty.log")));
+}
+
+TEST_F(LogsTest, EverySelectionReadsTheFileAgain) {
+    startWithLogDir();
+    select(QStringLiteral("chat.log"));
+    writeBytes(logPath(QStringLiteral("chat.log")), "new line\r\n");
+    select(QStringLiteral("empty.log"));
+    select(QStringLiteral("chat.log"));
+    EXPECT_EQ(shownLines(), QStringList{QStringLiteral("new line")});
+}
+
+TEST_F(LogsTest, AFileGoneSinceListingShowsTheOpenErrorAndKeepsTheView) {
+    startWithLogDir();
+    select(QStringLiteral("chat.log"));
+    const QStringList before = viewParagraphs();
+    const QByteArray lines = filteredText();
+    QFile::remove(logPath(QStringLiteral("lf.log")));
+    select(QStringLiteral("lf.log"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], QStringLiteral("Cannot open file \"") + logPath(QStringLiteral("lf.log")) +
+                             QStringLiteral("\". No such file or directory."));
+    EXPECT_EQ(viewParagraphs(), before);
+    EXPECT_EQ(filteredText(), lines);
+    EXPECT_EQ(state.selectedFileName, QStringLiteral("lf.log"));
+    EXPECT_TRUE(window->RzRichEdit1->isEnabled());
+    EXPECT_FALSE(window->RzRichEdit1->isUpdating());
+    EXPECT_TRUE(window->TV_logs->updatesEnabled());
+}
+
+TEST_F(LogsTest, ArrowKeysLoadEveryFilePassedOver) {
+    startWithLogDir();
+    window->TV_logs->setCurrentItem(window->TV_logs->topLevelItem(0));
+    for (int i = 1; i < window->TV_logs->topLevelItemCount(); ++i) {
+        QTest::keyClick(window->TV_logs, Qt::Key_Down);
+        const QString name = window->TV_logs->topLevelItem(i)->text(0);
+        EXPECT_EQ(state.selectedFileName, name);
+        EXPECT_EQ(filteredText(), readBytes(logPath(name))
+                                      .replace("\n", "\r\n")
+                                      .replace("\r\r\n", "\r\n"));
+    }
+}
+
+TEST_F(LogsTest, OpenDirListsTheChosenFolderAndKeepsTheChosenFile) {
+    startWithLogDir();
+    select(QStringLiteral("chat.log"));
+    QTemporaryDir other;
+    writeBytes(other.filePath(QStringLiteral("a.log")), "x\r\n");
+    writeBytes(other.filePath(QStringLiteral("B.LOG")), "y\r\n");
+    writeBytes(other.filePath(QStringLiteral("notes.txt")), "z\r\n");
+    QDir(other.path()).mkdir(QStringLiteral("folder.log"));
+
+    dialogs->folders.push(std::nullopt);  // cancel changes nothing
+    window->Open_dir->trigger();
+    EXPECT_EQ(state.logDir, logDir());
+    EXPECT_EQ(window->TV_logs->topLevelItemCount(), 4);
+
+    dialogs->folders.push(other.path());
+    window->Open_dir->trigger();
+    EXPECT_EQ(state.logDir, other.path() + QLatin1Char('/'));
+    EXPECT_EQ(window->RzStatusPane1->text(), QStringLiteral("2 файл/ов"));
+    EXPECT_EQ(window->RzStatusPane3->text(), state.logDir);
+    EXPECT_EQ(window->TV_logs->topLevelItemCount(), 2);
+    EXPECT_FALSE(window->RzRichEdit1->hasLines());
+    EXPECT_EQ(state.selectedFileName, QStringLiteral("chat.log"));
+    EXPECT_EQ(window->RzStatusPane2->text(), QStringLiteral(" Выбран - chat.log "));
+    EXPECT_FALSE(filteredText().isEmpty());
+}
+
+// --- Filters ------------------------------------------------------------------------------
+
+class FiltersTest : public LogsTest {
+protected:
+    GroupBarItem* item(int index) const { return window->RzGroup1->item(index); }
+    void expectItem(int index, const QString& caption, bool on) {
+        EXPECT_EQ(item(index)->caption(), caption) << index;
+        EXPECT_EQ(item(index)->textColor(), on ? QColor(255, 0, 0) : QColor(0, 0, 128)) << index;
+    }
+};
+
+TEST_F(FiltersTest, CategoriesCombineByUnionAndTheLastOffShowsTheWholeFile) {
+    startWithLogDir();
+    select(QStringLiteral("chat.log"));
+    window->Clan->trigger();
+    expectItem(0, QStringLiteral("! Clan"), true);
+    EXPECT_EQ(state.activeFilterCount, 1);
+    EXPECT_EQ(filteredText(), cp("<clan> Привет клану\r\n"));
+    EXPECT_TRUE(window->TV_logs->hasFocus() || !window->isActiveWindow());
+
+    window->Say->trigger();
+    EXPECT_EQ(state.activeFilterCount, 2);
+    EXPECT_EQ(filteredText(), cp("<clan> Привет клану\r\nxx <say> hi\r\n"));
+
+    window->Clan->trigger();
+    window->Say->trigger();
+    expectItem(0, QStringLiteral("  Clan"), false);
+    EXPECT_EQ(state.activeFilterCount, 0);
+    EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
+    EXPECT_EQ(window->RzStatusPane4->text(), QStringLiteral("Ожидание..."));
+}
+
+TEST_F(FiltersTest, MagicAndAFilterMatchingNothing) {
+    startWithLogDir();
+    select(QStringLiteral("chat.log"));
+    window->Magic->trigger();
+    EXPECT_EQ(filteredText(), QByteArray("12:30 magic\r\n"));
+    window->Magic->trigger();
+    window->System->trigger();
+    EXPECT_TRUE(filteredText().isEmpty());
+    EXPECT_TRUE(shownLines().isEmpty());
+    EXPECT_TRUE(viewParagraphs().value(0).contains(QStringLiteral("chat.log")));
+}
+
+TEST_F(FiltersTest, ANewlyChosenFileIsShownThroughTheFiltersThatAreOn) {
+    startWithLogDir();
+    select(QStringLiteral("chat.log"));
+    window->Say->trigger();
+    select(QStringLiteral("Журнал {1}.log"));
+    EXPECT_EQ(filteredText(), cp("<say> один\r\n"));
+    EXPECT_EQ(shownLines(), QStringList{QStringLiteral("один")});
+}
+
+TEST_F(FiltersTest, CustomTextFiltersCaseSensitivelyAndSwitchesTheCategoriesOff) {
+    startWithLogDir();
+    select(QStringLiteral("chat.log"));
+    window->Clan->trigger();
+    window->Custom->trigger();
+    EXPECT_TRUE(window->Pan_filter_custom->isVisibleTo(window.get()));
+    window->Edit_filter_custom->setText(QStringLiteral("Привет"));
+    QTest::keyClick(window->Edit_filter_custom, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_FALSE(window->Pan_filter_custom->isVisibleTo(window.get()));
+    expectItem(0, QStringLiteral("  Clan"), false);
+    expectItem(8, QStringLiteral("! Custom"), true);
+    EXPECT_EQ(state.activeFilterCount, 1);
+    EXPECT_EQ(filteredText(), cp("<clan> Привет клану\r\n"));
+
+    window->Custom->trigger();
+    window->Edit_filter_custom->setText(QStringLiteral("привет"));
+    window->Btn_filter_custom_ok->click();
+    EXPECT_TRUE(filteredText().isEmpty());
+
+    // A category action switches the custom filter off.
+    window->Say->trigger();
+    expectItem(8, QStringLiteral("  Custom"), false);
+    EXPECT_EQ(state.activeFilterCount, 1);
+    EXPECT_EQ(filteredText(), QByteArray("xx <say> hi\r\n"));
+    window->Say->trigger();
+    EXPECT_EQ(state.activeFilterCount, 0);
+    EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
+}
+
+TEST_F(FiltersTest, EmptyCustomTextShowsTheHeadingThenF2ShowsTheWholeFile) {
+    startWithLogDir();
+    select(QStringLiteral("chat.log"));
+    window->Custom->trigger();
+    window->Edit_filter_custom->clear();
+    window->Btn_filter_custom_ok->click();
+    expectItem(8, QStringLiteral("! Custom"), true);
+    EXPECT_TRUE(filteredText().isEmpty());
+    QTest::keyClick(window->RzRichEdit1, Qt::Key_F2);
+    EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
+    expectItem(8, QStringLiteral("! Custom"), true);
+}
+
+TEST_F(FiltersTest, FilterClearResetsEverythingAndLoadsTheWholeFile) {
+    startWithLogDir();
+    select(QStringLiteral("chat.log"));
+    window->Clan->trigger();
+    window->War->trigger();
+    window->Filter_clear->trigger();
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_TRUE(item(i)->caption().startsWith(QStringLiteral("  "))) << i;
+    }
+    EXPECT_EQ(state.activeFilterCount, 0);
+    EXPECT_FALSE(state.filters.anySet());
+    EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
+    window->Clan->trigger();
+    expectItem(0, QStringLiteral("! Clan"), true);
+}
+
+TEST_F(FiltersTest, NothingHappensWithoutAUsableFile) {
+    startWithLogDir();
+    window->Clan->trigger();
+    window->Custom->trigger();
+    EXPECT_EQ(state.activeFilterCount, 0);
+    expectItem(0, QStringLiteral("  Clan"), false);
+    EXPECT_FALSE(window->Pan_filter_custom->isVisibleTo(window.get()));
+
+    select(QStringLiteral("chat.log"));
+    window->Custom->trigger();
+    QFile::remove(logPath(QStringLiteral("chat.log")));
+    window->Btn_filter_custom_ok->click();
+    EXPECT_FALSE(window->Pan_filter_custom->isVisibleTo(window.get()));
+    expectItem(8, QStringLiteral("  Custom"), false);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(FiltersTest, AnUnreadableFileKeepsTheToggleAndShowsTheError) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file";
+    }
+    startWithLogDir();
+    select(QStringLiteral("chat.log"));
+    QFile::setPermissions(logPath(QStringLiteral("chat.log")), QFileDevice::WriteOwner);
+    window->Clan->trigger();
+    EXPECT_EQ(errors.size(), 1u);
+    expectItem(0, QStringLiteral("! Clan"), true);
+    EXPECT_EQ(state.activeFilterCount, 1);
+}
+
+// --- Saving the view ----------------------------------------------------------------------
+
+TEST_F(LogsTest, SaveWritesTheCurrentLinesAndProposesTheShownFile) {
+    startWithLogDir();
+    select(QStringLiteral("lf.log"));
+    const QString target = logPath(QStringLiteral("saved"));
+    dialogs->saveFiles.push(target);
+    window->Save_file->trigger();
+    ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs->saveRequests[0].fileName, QStringLiteral("lf.log"));
+    EXPECT_EQ(dialogs->saveRequests[0].filter, QStringLiteral("Log files (*.log)"));
+    EXPECT_EQ(dialogs->saveRequests[0].folder, logDir());
+    EXPECT_EQ(readBytes(target), QByteArray("a <clan> b\r\nc\r\n"));
+
+    // Over the shown log itself: a CR LF log comes out byte for byte the same.
+    select(QStringLiteral("chat.log"));
+    const QByteArray original = readBytes(logPath(QStringLiteral("chat.log")));
+    dialogs->saveFiles.push(logPath(QStringLiteral("chat.log")));
+    window->Save_file->trigger();
+    EXPECT_EQ(readBytes(logPath(QStringLiteral("chat.log"))), original);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(LogsTest, SaveBeforeAnyFileWritesZeroBytesAndCancelWritesNothing) {
+    startWithLogDir();
+    const QString target = logPath(QStringLiteral("none.log"));
+    window->Save_file->trigger();  // cancelled
+    EXPECT_FALSE(QFile::exists(target));
+    dialogs->saveFiles.push(target);
+    window->Save_file->trigger();
+    EXPECT_TRUE(QFile::exists(target));
+    EXPECT_EQ(readBytes(target).size(), 0);
+    EXPECT_EQ(dialogs->saveRequests.back().fileName, QString());
+}
+
+TEST_F(LogsTest, SaveIntoAMissingFolderFailsWithTheCreateError) {
+    startWithLogDir();
+    select(QStringLiteral("chat.log"));
+    const QString target = logDir() + QStringLiteral("missing/x.log");
+    dialogs->saveFiles.push(target);
+    window->Save_file->trigger();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Cannot create file \"") + target +
+                                     QStringLiteral("\". ")))
+        << errors[0].toStdString();
+}
+
+}  // namespace
+}  // namespace brevolta::testing

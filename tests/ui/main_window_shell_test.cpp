@@ -1,0 +1,210 @@
+// The application shell: start-up, layout from config.ini, keys, tray, status bar, shutdown.
+#include "main_window_fixture.h"
+
+#include "core/platform/profile_ini.h"
+#include "widgets/group_bar.h"
+#include "widgets/percent_splitter.h"
+#include "widgets/status_pane.h"
+
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTabWidget>
+
+namespace brevolta::testing {
+namespace {
+
+using ShellTest = MainWindowTest;
+
+TEST_F(ShellTest, FirstStartShowsTheWindowThePanesAndTheWelcomeDocument) {
+    start();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Brevolta ver. 1.0.0.6"));
+    EXPECT_TRUE(window->firstActivationDone());
+
+    // From the left: folder, file, count, busy; the reference hint pane is hidden.
+    StatusPane* panes[] = {window->RzStatusPane3, window->RzStatusPane2, window->RzStatusPane1,
+                           window->RzStatusPane4};
+    const QString texts[] = {QString(), QStringLiteral("Файл не выбран."),
+                             QStringLiteral("Finde: - xx файла/ов "), QStringLiteral("Ожидание...")};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(panes[i]->isVisible()) << i;
+        EXPECT_EQ(panes[i]->text(), texts[i]) << i;
+        if (i > 0) {
+            EXPECT_LT(panes[i - 1]->x(), panes[i]->x()) << i;
+        }
+    }
+    EXPECT_FALSE(window->RzStatusPane5->isVisible());
+    EXPECT_EQ(window->RzStatusPane3->width(), 40);
+
+    const QStringList paragraphs = viewParagraphs();
+    ASSERT_GE(paragraphs.size(), 3);
+    EXPECT_EQ(paragraphs[0], QStringLiteral("Выберите файл для чтения."));
+    EXPECT_EQ(paragraphs[1], QString());
+    EXPECT_EQ(paragraphs[2], QStringLiteral("Пользуйтесь клавишей F2 для обновления текста."));
+    EXPECT_FALSE(QFile::exists(appDir() + QStringLiteral("temp.rtf")));
+
+    EXPECT_FALSE(window->RzPageControl1->isTabVisible(1));
+    EXPECT_EQ(window->RzPageControl1->currentIndex(), 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ShellTest, FirstStartUsesTheDefaultLayout) {
+    start();
+    EXPECT_EQ(window->pos(), QPoint(5, 272));
+    EXPECT_EQ(window->size(), QSize(891, 669));
+    EXPECT_EQ(state.winLayout.winHeight, 669);
+    EXPECT_EQ(state.winLayout.winWidth, 891);
+    EXPECT_EQ(window->RzSplitter3->percent(), 14);
+    EXPECT_EQ(window->RzSplitter1->percent(), 49);
+    EXPECT_EQ(state.messageFontName, QStringLiteral("Arial"));
+    EXPECT_EQ(window->RzRichEdit1->fontName(), QStringLiteral("Arial"));
+}
+
+TEST_F(ShellTest, LayoutComesFromConfig) {
+    writeConfig(
+        "[Form]\r\nWinState=wsNormal\r\nWinLeft=0x20\r\nWinTop=40\r\nWinHeight=500\r\n"
+        "WinWidth=700\r\nPan_logs_percent=25\r\nPan_edit_logs_percent=60\r\n");
+    start();
+    EXPECT_EQ(window->pos(), QPoint(32, 40));
+    EXPECT_EQ(window->size(), QSize(700, 500));
+    EXPECT_EQ(window->RzSplitter3->percent(), 25);
+    // Outside its limits: moved to the nearest one.
+    EXPECT_EQ(window->RzSplitter1->percent(), 50);
+}
+
+TEST_F(ShellTest, SavedMaximizedStartsMaximizedAndStaysSoThroughTheTray) {
+    writeConfig("[Form]\r\nWinState=wsMaximized\r\n");
+    start();
+    EXPECT_TRUE(window->isMaximized());
+    QTest::keyClick(window->TV_logs, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->isInTray());
+    window->restoreFromTray();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isMaximized());
+    EXPECT_EQ(window->windowShowState(), WindowShowState::Maximized);
+}
+
+TEST_F(ShellTest, SavedMinimizedStartsInTheTrayAndActivatesAtTheFirstRestore) {
+    writeConfig("[Form]\r\nWinState=wsMinimized\r\n");
+    start();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->firstActivationDone());
+    EXPECT_EQ(window->windowShowState(), WindowShowState::Minimized);
+    window->restoreFromTray();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_TRUE(window->firstActivationDone());
+    EXPECT_EQ(window->windowShowState(), WindowShowState::Normal);
+    EXPECT_EQ(viewParagraphs().value(0), QStringLiteral("Выберите файл для чтения."));
+}
+
+TEST_F(ShellTest, EscFromEveryControlHidesToTheTrayAndTheFilterPanelStaysOpen) {
+    start();
+    window->Pan_filter_custom->show();
+    window->Edit_filter_custom->setText(QStringLiteral("abc"));
+    QWidget* targets[] = {window->TV_logs, window->RzRichEdit1, window->Edit_filter_custom};
+    for (QWidget* target : targets) {
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible()) << target->objectName().toStdString();
+        window->restoreFromTray();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    EXPECT_TRUE(window->Pan_filter_custom->isVisibleTo(window.get()));
+    EXPECT_EQ(window->Edit_filter_custom->text(), QStringLiteral("abc"));
+    EXPECT_TRUE(state.filteredText);  // activation did not run again
+}
+
+TEST_F(ShellTest, WithoutANotificationAreaEscMinimizesInstead) {
+    start(/*trayAvailable=*/false);
+    QTest::keyClick(window->TV_logs, Qt::Key_Escape);
+    EXPECT_FALSE(window->isInTray());
+}
+
+TEST_F(ShellTest, F2FromEveryControlRebuildsTheViewOnce) {
+    start();
+    QWidget* targets[] = {window->TV_logs, window->RzRichEdit1, window->Edit_filter_custom};
+    qsizetype paragraphs = window->RzRichEdit1->document().paragraphCount();
+    for (QWidget* target : targets) {
+        QTest::keyClick(target, Qt::Key_F2);
+        // No file chosen: nothing is loaded and one empty line is added.
+        const qsizetype now = window->RzRichEdit1->document().paragraphCount();
+        EXPECT_EQ(now, paragraphs + 1) << target->objectName().toStdString();
+        paragraphs = now;
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(ShellTest, MenusHoldTheirItems) {
+    start();
+    EXPECT_EQ(window->File1->title(), QStringLiteral("Программа"));
+    EXPECT_EQ(window->N1->text(), QStringLiteral("Настройки"));
+    EXPECT_EQ(window->Exit1->text(), QStringLiteral("Выход"));
+    EXPECT_EQ(window->Abaut1->title(), QStringLiteral("Помощь"));
+    EXPECT_EQ(window->N2->text(), QStringLiteral("О..."));
+    EXPECT_EQ(window->Copy1->text(), QStringLiteral("Copy"));
+    EXPECT_EQ(window->RzGroup1->caption(), QStringLiteral("Фильтры"));
+    EXPECT_EQ(window->RzGroup1->itemCount(), 10);
+    EXPECT_EQ(window->RzGroup1->item(0)->caption(), QStringLiteral("  Clan"));
+    EXPECT_EQ(window->RzGroup1->item(9)->caption(), QStringLiteral("  Filter_clear"));
+    EXPECT_EQ(window->RzGroup2->item(0)->caption(), QStringLiteral("Open_dir"));
+    EXPECT_EQ(window->RzGroup2->item(1)->caption(), QStringLiteral("Save_file"));
+}
+
+TEST_F(ShellTest, ExitWritesConfigOnceInOrderAndReleasesTheStreams) {
+    start();
+    window->RzSplitter3->toggleHotSpot();  // collapsed at exit
+    window->Exit1->trigger();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(state.filteredText);
+    EXPECT_FALSE(state.renderedRtf);
+    const QByteArray config = readBytes(appDir() + QStringLiteral("config.ini"));
+    EXPECT_TRUE(config.startsWith("[Form]\r\nWinState=wsNormal\r\nWinLeft=5\r\nWinTop=272\r\n"))
+        << config.toStdString();
+    EXPECT_TRUE(config.contains("Pan_logs_View=1\r\nPan_edit_logs_View=0\r\n"
+                                "Pan_logs_percent=0\r\nPan_edit_logs_percent=49\r\n"));
+    EXPECT_TRUE(config.endsWith("color_magic=0\r\nfont_name=Arial\r\n"));
+}
+
+TEST_F(ShellTest, ACollapsedPaneStartsCollapsedAndReopensAtTheDesignShare) {
+    writeConfig("[Form]\r\nPan_logs_View=1\r\nPan_logs_percent=0\r\n");
+    start();
+    EXPECT_TRUE(window->RzSplitter3->isCollapsed());
+    EXPECT_EQ(window->RzSplitter3->percent(), 0);
+    window->RzSplitter3->toggleHotSpot();
+    EXPECT_FALSE(window->RzSplitter3->isCollapsed());
+    EXPECT_EQ(window->RzSplitter3->percent(), 20);
+}
+
+TEST_F(ShellTest, ConfigThatCannotBeWrittenKeepsTheProgramOpen) {
+    start();
+    // A folder where config.ini should be: no write can succeed, as root either.
+    ASSERT_TRUE(QDir(appDir()).mkdir(QStringLiteral("config.ini")));
+    EXPECT_FALSE(window->close());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], QStringLiteral("Unable to write to ") + appDir() +
+                             QStringLiteral("config.ini."));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(state.filteredText);
+}
+
+TEST_F(ShellTest, ClosingTheWindowSavesOnce) {
+    start();
+    EXPECT_TRUE(window->close());
+    const QByteArray first = readBytes(appDir() + QStringLiteral("config.ini"));
+    EXPECT_FALSE(first.isEmpty());
+    QFile::remove(appDir() + QStringLiteral("config.ini"));
+    window->close();
+    EXPECT_FALSE(QFile::exists(appDir() + QStringLiteral("config.ini")));
+}
+
+TEST_F(ShellTest, BusyPaneBlinksNavyAndFuchsia) {
+    start();
+    StatusPane* pane = window->RzStatusPane4;
+    const QColor first = pane->textColor();
+    QTRY_VERIFY_WITH_TIMEOUT(pane->textColor() != first, 2000);
+    const QSet<QRgb> seen = {first.rgb(), pane->textColor().rgb()};
+    EXPECT_TRUE(seen.contains(QColor(0, 0, 128).rgb()));
+    EXPECT_TRUE(seen.contains(QColor(255, 0, 255).rgb()));
+}
+
+}  // namespace
+}  // namespace brevolta::testing
