@@ -4,6 +4,7 @@
 #include "core/text/memory_stream.h"
 
 #include <QAbstractScrollArea>
+#include <QRect>
 #include <QString>
 
 namespace brevolta {
@@ -58,6 +59,12 @@ public:
 
     // Index of the first paragraph on screen (the scroll position).
     qsizetype firstVisibleParagraph() const;
+    // Index of the last paragraph that is at least partly on screen.
+    qsizetype lastVisibleParagraph() const;
+    // How many lines paragraph p wraps into at the current width.
+    int paragraphLineCount(qsizetype p) const;
+    // The caret in viewport coordinates; empty while the caret is scrolled out of sight.
+    QRect cursorRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -70,6 +77,13 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    // The owner decides about menus (through Qt::CustomContextMenu); the view shows none.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct Impl;
