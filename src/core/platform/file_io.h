@@ -4,6 +4,10 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <sys/types.h>
+
+#include <cstddef>
+
 namespace brevolta {
 
 // Whole-file reads and writes with the program's error messages. Paths are in the
@@ -29,5 +33,39 @@ void writeWholeFile(const QString& path, QByteArrayView bytes);
 // then puts it in the target's place, so that a failure at any point leaves an existing
 // target exactly as it was. Same errors as writeWholeFile.
 void replaceFileSafely(const QString& path, QByteArrayView bytes);
+
+// "Cannot write to file "<path>". <reason>".
+QString cannotWriteFileMessage(const QString& path, const QString& reason);
+
+// Writes a file piece by piece through a buffer, so a large text needs no second copy in
+// memory. The constructor creates or empties the file (the create error); write() and
+// finish() fail with the write error. A writer dropped before finish() just closes.
+class FileWriter {
+public:
+    explicit FileWriter(const QString& path);
+    ~FileWriter();
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    void write(QByteArrayView bytes);
+    void finish();
+
+private:
+    void flushBuffer();
+
+    QString path_;
+    int fd_ = -1;
+    QByteArray buffer_;
+};
+
+namespace detail {
+
+// The system calls the writers go through; tests replace them to make a write fail.
+using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
+using SyncCall = int (*)(int fd);
+extern WriteCall writeCall;
+extern SyncCall syncCall;
+
+}  // namespace detail
 
 }  // namespace brevolta

@@ -1,0 +1,105 @@
+#include "core/app/config_file.h"
+
+#include "core/platform/profile_ini.h"
+#include "core/text/cp1251.h"
+
+namespace brevolta {
+
+namespace {
+
+constexpr QByteArrayView kForm("Form");
+constexpr QByteArrayView kTxt("txt");
+
+constexpr QByteArrayView kWsNormal("wsNormal");
+constexpr QByteArrayView kWsMaximized("wsMaximized");
+constexpr QByteArrayView kWsMinimized("wsMinimized");
+
+// The [txt] colour keys in the order of the colour slots.
+constexpr QByteArrayView kColorKeys[kColorSlotCount] = {
+    "color_clan", "color_privat", "color_group", "color_say",
+    "color_info", "color_system", "color_war",   "color_magic",
+};
+
+}  // namespace
+
+void loadSettings(ViewerState& state, const ProfileIni& ini, LayoutHost& host) {
+    state.activeFilterCount = 0;
+
+    MyVariant& layout = state.winLayout;
+    layout.winState = ini.readString(kForm, "WinState", kWsNormal);
+    if (layout.winState == kWsNormal) {
+        host.setWindowShowState(WindowShowState::Normal);
+        layout.winLeft = ini.readInteger(kForm, "WinLeft", 5);
+        host.setWindowLeft(layout.winLeft);
+        layout.winTop = ini.readInteger(kForm, "WinTop", 272);
+        host.setWindowTop(layout.winTop);
+        layout.winHeight = ini.readInteger(kForm, "WinHeight", 669);
+        host.setClientHeight(layout.winHeight);
+        layout.winWidth = ini.readInteger(kForm, "WinWidth", 891);
+        host.setClientWidth(layout.winWidth);
+        // FormResize stores the client size that resulted back into the layout.
+        host.raiseResize();
+    }
+    if (layout.winState == kWsMaximized) {
+        host.setWindowShowState(WindowShowState::Maximized);
+    } else if (layout.winState == kWsMinimized) {
+        host.setWindowShowState(WindowShowState::Minimized);
+    }
+
+    layout.panLogsClosed = ini.readBool(kForm, "Pan_logs_View", false);
+    if (layout.panLogsClosed) {
+        host.collapseSplitter(SplitterId::Logs);
+    }
+    layout.panEditLogsClosed = ini.readBool(kForm, "Pan_edit_logs_View", false);
+    if (layout.panEditLogsClosed) {
+        host.collapseSplitter(SplitterId::EditLogs);
+    }
+    host.setSplitterPercent(SplitterId::Logs, ini.readInteger(kForm, "Pan_logs_percent", 14));
+    host.setSplitterPercent(SplitterId::EditLogs,
+                            ini.readInteger(kForm, "Pan_edit_logs_percent", 49));
+
+    state.logDir = fromCp1251(ini.readString(kForm, "PathDir_log", ""));
+
+    for (int i = 0; i < kColorSlotCount; ++i) {
+        state.colors[static_cast<std::size_t>(i)] = ini.readString(kTxt, kColorKeys[i], "0");
+    }
+    state.messageFontName = fromCp1251(ini.readString(kTxt, "font_name", "Arial"));
+}
+
+void saveSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host) {
+    MyVariant& layout = state.winLayout;
+    switch (host.windowShowState()) {
+        case WindowShowState::Normal:
+            layout.winState = kWsNormal.toByteArray();
+            ini.writeInteger(kForm, "WinLeft", host.windowLeft());
+            ini.writeInteger(kForm, "WinTop", host.windowTop());
+            ini.writeInteger(kForm, "WinHeight", layout.winHeight);
+            ini.writeInteger(kForm, "WinWidth", layout.winWidth);
+            break;
+        case WindowShowState::Maximized:
+            layout.winState = kWsMaximized.toByteArray();
+            break;
+        case WindowShowState::Minimized:
+            layout.winState = kWsMinimized.toByteArray();
+            break;
+    }
+    ini.writeString(kForm, "WinState", layout.winState);
+
+    ini.writeBool(kForm, "Pan_logs_View", host.splitterCollapsed(SplitterId::Logs));
+    ini.writeBool(kForm, "Pan_edit_logs_View", host.splitterCollapsed(SplitterId::EditLogs));
+    ini.writeInteger(kForm, "Pan_logs_percent", host.splitterPercent(SplitterId::Logs));
+    ini.writeInteger(kForm, "Pan_edit_logs_percent", host.splitterPercent(SplitterId::EditLogs));
+
+    ini.writeString(kForm, "PathDir_log", toCp1251(state.logDir));
+
+    for (int i = 0; i < kColorSlotCount; ++i) {
+        ini.writeString(kTxt, kColorKeys[i], state.colors[static_cast<std::size_t>(i)]);
+    }
+    ini.writeString(kTxt, "font_name", toCp1251(state.messageFontName));
+
+    // Only a complete save releases the work streams.
+    state.renderedRtf.reset();
+    state.filteredText.reset();
+}
+
+}  // namespace brevolta

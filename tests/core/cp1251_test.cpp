@@ -1,0 +1,79 @@
+#include "core/text/cp1251.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace brevolta {
+namespace {
+
+QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+TEST(Cp1251, DecodesAndEncodesCyrillic) {
+    const QByteArray bytes("\xcf\xf0\xe8\xe2\xe5\xf2, \xa8\xb8 \xb9 \x88");
+    const QString text = utf8("Привет, Ёё № €");
+    EXPECT_EQ(fromCp1251(bytes), text);
+    EXPECT_EQ(toCp1251(text), bytes);
+}
+
+TEST(Cp1251, EveryByteSurvivesARoundTrip) {
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) {
+        all.append(static_cast<char>(b));
+    }
+    const QString text = fromCp1251(all);
+    EXPECT_EQ(text.size(), 256);
+    EXPECT_EQ(toCp1251(text), all);
+}
+
+TEST(Cp1251, EmptyTexts) {
+    EXPECT_TRUE(fromCp1251(QByteArrayView()).isEmpty());
+    EXPECT_TRUE(toCp1251(QString()).isEmpty());
+}
+
+TEST(Cp1251, UnmappableCharactersBecomeQuestionMarks) {
+    struct Case {
+        QString text;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {utf8("a中b"), "a?b"},
+        // A character outside the basic plane is one character, so one '?'.
+        {utf8("x😀y"), "x?y"},
+        {QString(QChar(0xD800)) + QLatin1String("z"), "?z"},
+        // A real U+001A stays what it is beside a substituted character.
+        {QString(QChar(0x1A)) + utf8("中Я"), QByteArray("\x1a?\xdf")},
+        {utf8("ĀĂ"), "??"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(toCp1251(c.text), c.expected) << c.text.toStdString();
+    }
+}
+
+TEST(Cp1251, ConvertsOnSeveralThreadsAtOnce) {
+    const QString text = utf8("Журнал 中 чата");
+    const QByteArray expected("\xc6\xf3\xf0\xed\xe0\xeb ? \xf7\xe0\xf2\xe0");
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i) {
+                if (toCp1251(text) != expected || fromCp1251(expected) != utf8("Журнал ? чата")) {
+                    ++failures[static_cast<std::size_t>(t)];
+                }
+            }
+        });
+    }
+    for (std::thread& th : threads) {
+        th.join();
+    }
+    for (int f : failures) {
+        EXPECT_EQ(f, 0);
+    }
+}
+
+}  // namespace
+}  // namespace brevolta

@@ -1,0 +1,331 @@
+#include "core/platform/file_io.h"
+
+#include "core/text/app_error.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brevolta {
+namespace {
+
+bool runningAsRoot() {
+    return ::geteuid() == 0;
+}
+
+// Sets a syscall hook for one test and puts the real call back afterwards.
+template <typename Hook>
+class HookGuard {
+public:
+    HookGuard(Hook& slot, Hook replacement) : slot_(slot), saved_(slot) { slot_ = replacement; }
+    ~HookGuard() { slot_ = saved_; }
+    HookGuard(const HookGuard&) = delete;
+    HookGuard& operator=(const HookGuard&) = delete;
+
+private:
+    Hook& slot_;
+    Hook saved_;
+};
+
+ssize_t failingWrite(int, const void*, std::size_t) {
+    errno = ENOSPC;
+    return -1;
+}
+
+int failingSync(int) {
+    errno = EIO;
+    return -1;
+}
+
+// Writes three bytes at a time and is interrupted every other call.
+int writeCalls = 0;
+ssize_t choppyWrite(int fd, const void* data, std::size_t size) {
+    if (++writeCalls % 2 == 0) {
+        errno = EINTR;
+        return -1;
+    }
+    return ::write(fd, data, std::min<std::size_t>(size, 3));
+}
+
+// Fails once more than 10 bytes went through, so a file is left half written.
+std::size_t bytesBeforeFailure = 0;
+ssize_t failAfterTenBytes(int fd, const void* data, std::size_t size) {
+    if (bytesBeforeFailure >= 10) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const std::size_t n = std::min<std::size_t>(size, 10 - bytesBeforeFailure);
+    bytesBeforeFailure += n;
+    return ::write(fd, data, n);
+}
+
+class FileIo : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QString path(const char* name) const { return path(QString::fromLatin1(name)); }
+
+    static QByteArray contents(const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        return f.readAll();
+    }
+    static void put(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    static mode_t modeOf(const QString& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        return st.st_mode & 07777;
+    }
+    QStringList entries() const {
+        return QDir(dir_.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    static QString messageOf(const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QStringLiteral("(no error)");
+    }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(FileIo, ReadsEveryByte) {
+    QByteArray bytes;
+    for (int i = 0; i < 3 * 1024 * 1024 + 17; ++i) {
+        bytes.append(static_cast<char>(i * 7));
+    }
+    put(path("big.log"), bytes);
+    EXPECT_EQ(readWholeFile(path("big.log")), bytes);
+
+    put(path("empty.log"), QByteArray());
+    EXPECT_EQ(readWholeFile(path("empty.log")), QByteArray());
+}
+
+TEST_F(FileIo, ReadsPastTheSizeTheSystemReports) {
+    // Files under /proc report a size of 0 and still have content.
+    const QByteArray status = readWholeFile(QStringLiteral("/proc/self/status"));
+    EXPECT_TRUE(status.contains("Name:"));
+}
+
+TEST_F(FileIo, NamesOfEveryKindOpen) {
+    const QString name = path(QString::fromUtf8("журнал ü 1.log"));
+    put(name, "x");
+    EXPECT_EQ(readWholeFile(name), "x");
+}
+
+TEST_F(FileIo, ReadErrorsNameTheFullPathAndTheReason) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.log")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder.log")));
+
+    struct Case {
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        {path("missing.log"), QStringLiteral("Cannot open file \"%1\". No such file or directory")
+                                  .arg(path("missing.log"))},
+        {path("folder.log"),
+         QStringLiteral("Cannot open file \"%1\". Is a directory").arg(path("folder.log"))},
+        // A pipe must neither block nor be read.
+        {path("pipe.log"),
+         QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(path("pipe.log"))},
+        {QStringLiteral("/dev/null"),
+         QStringLiteral("Cannot open file \"/dev/null\". Not a regular file")},
+        {QStringLiteral("no-such-file-here.log"),
+         QStringLiteral("Cannot open file \"%1/no-such-file-here.log\". No such file or directory")
+             .arg(QDir::currentPath())},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(messageOf([&] { readWholeFile(c.path); }), c.message);
+    }
+}
+
+TEST_F(FileIo, UnreadableFileIsAnOpenError) {
+    if (runningAsRoot()) {
+        GTEST_SKIP() << "root reads every file";
+    }
+    put(path("locked.log"), "x");
+    ASSERT_TRUE(QFile::setPermissions(path("locked.log"), QFileDevice::WriteOwner));
+    EXPECT_EQ(messageOf([&] { readWholeFile(path("locked.log")); }),
+              QStringLiteral("Cannot open file \"%1\". Permission denied").arg(path("locked.log")));
+}
+
+TEST_F(FileIo, FileLargerThanMemoryIsAnErrorNotACrash) {
+    const QString name = path("huge.log");
+    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    // A sparse file of 8 TiB takes no room on the disk.
+    const bool sized = ::ftruncate(fd, off_t{8} << 40) == 0;
+    ::close(fd);
+    if (!sized) {
+        GTEST_SKIP() << "the file system refuses a file that large";
+    }
+    EXPECT_EQ(messageOf([&] { readWholeFile(name); }),
+              QStringLiteral("Cannot open file \"%1\". Cannot allocate memory").arg(name));
+}
+
+TEST_F(FileIo, WriteCreatesOrEmptiesTheFile) {
+    writeWholeFile(path("new.log"), "abc");
+    EXPECT_EQ(contents(path("new.log")), "abc");
+    writeWholeFile(path("new.log"), "z");
+    EXPECT_EQ(contents(path("new.log")), "z");
+    writeWholeFile(path("new.log"), QByteArrayView());
+    EXPECT_EQ(contents(path("new.log")), QByteArray());
+
+    const QByteArray big(3 * 1024 * 1024 + 5, 'q');
+    writeWholeFile(path("big.log"), big);
+    EXPECT_EQ(contents(path("big.log")), big);
+}
+
+TEST_F(FileIo, NewFileGetsTheDefaultMode) {
+    const mode_t old = ::umask(022);
+    writeWholeFile(path("a.log"), "a");
+    replaceFileSafely(path("b.log"), "b");
+    ::umask(old);
+    EXPECT_EQ(modeOf(path("a.log")), 0644u);
+    EXPECT_EQ(modeOf(path("b.log")), 0644u);
+}
+
+TEST_F(FileIo, WriteGoesOnAfterShortAndInterruptedWrites) {
+    writeCalls = 0;
+    HookGuard guard(detail::writeCall, &choppyWrite);
+    writeWholeFile(path("a.log"), "0123456789abcdef");
+    replaceFileSafely(path("b.log"), "fedcba9876543210");
+    EXPECT_EQ(contents(path("a.log")), "0123456789abcdef");
+    EXPECT_EQ(contents(path("b.log")), "fedcba9876543210");
+}
+
+TEST_F(FileIo, WriteErrors) {
+    EXPECT_EQ(messageOf([&] { writeWholeFile(path("none/a.log"), "x"); }),
+              QStringLiteral("Cannot create file \"%1\". No such file or directory")
+                  .arg(path("none/a.log")));
+    EXPECT_EQ(messageOf([&] { writeWholeFile(dir_.path(), "x"); }),
+              QStringLiteral("Cannot create file \"%1\". Is a directory").arg(dir_.path()));
+    EXPECT_EQ(messageOf([&] { writeWholeFile(QStringLiteral("/dev/full"), "x"); }),
+              QStringLiteral("Cannot write to file \"/dev/full\". No space left on device"));
+    {
+        HookGuard guard(detail::writeCall, &failingWrite);
+        EXPECT_EQ(messageOf([&] { writeWholeFile(path("full.log"), "x"); }),
+                  QStringLiteral("Cannot write to file \"%1\". No space left on device")
+                      .arg(path("full.log")));
+    }
+    if (!runningAsRoot()) {
+        put(path("ro.log"), "x");
+        ASSERT_TRUE(QFile::setPermissions(path("ro.log"), QFileDevice::ReadOwner));
+        EXPECT_EQ(
+            messageOf([&] { writeWholeFile(path("ro.log"), "y"); }),
+            QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path("ro.log")));
+    }
+}
+
+TEST_F(FileIo, ReplaceSwapsInTheNewContent) {
+    put(path("config.ini"), "old content that is longer");
+    replaceFileSafely(path("config.ini"), "new");
+    EXPECT_EQ(contents(path("config.ini")), "new");
+    replaceFileSafely(path("fresh.ini"), "first");
+    EXPECT_EQ(contents(path("fresh.ini")), "first");
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("config.ini"), QStringLiteral("fresh.ini")}));
+}
+
+TEST_F(FileIo, ReplaceKeepsTheModeOfTheTarget) {
+    put(path("config.ini"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("config.ini")).constData(), 0640), 0);
+    replaceFileSafely(path("config.ini"), "new");
+    EXPECT_EQ(modeOf(path("config.ini")), 0640u);
+}
+
+TEST_F(FileIo, ReplaceWritesThroughASymbolicLink) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("real")));
+    put(path("real/config.ini"), "old");
+    ASSERT_TRUE(QFile::link(path("real/config.ini"), path("config.ini")));
+    replaceFileSafely(path("config.ini"), "new");
+    EXPECT_TRUE(QFileInfo(path("config.ini")).isSymLink());
+    EXPECT_EQ(contents(path("real/config.ini")), "new");
+}
+
+TEST_F(FileIo, FailedReplaceLeavesTheTargetAndNoTemporaryFile) {
+    const QByteArray old("[Form]\r\nWinLeft=5\r\n");
+    put(path("config.ini"), old);
+
+    struct Case {
+        const char* what;
+        std::function<void()> arm;
+        QString message;
+    };
+    const QString full = path("config.ini");
+    const Case cases[] = {
+        {"write fails at once", [] { detail::writeCall = &failingWrite; },
+         QStringLiteral("Cannot write to file \"%1\". No space left on device").arg(full)},
+        {"write fails half way",
+         [] {
+             bytesBeforeFailure = 0;
+             detail::writeCall = &failAfterTenBytes;
+         },
+         QStringLiteral("Cannot write to file \"%1\". No space left on device").arg(full)},
+        {"flush fails", [] { detail::syncCall = &failingSync; },
+         QStringLiteral("Cannot write to file \"%1\". Input/output error").arg(full)},
+    };
+    for (const Case& c : cases) {
+        HookGuard writeGuard(detail::writeCall, detail::writeCall);
+        HookGuard syncGuard(detail::syncCall, detail::syncCall);
+        c.arm();
+        EXPECT_EQ(messageOf([&] { replaceFileSafely(full, QByteArray(100, 'n')); }), c.message)
+            << c.what;
+        EXPECT_EQ(contents(full), old) << c.what;
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("config.ini")}) << c.what;
+    }
+}
+
+TEST_F(FileIo, ReplaceRefusesTargetsItCannotCreate) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("config.ini")));
+    EXPECT_EQ(messageOf([&] { replaceFileSafely(path("config.ini"), "x"); }),
+              QStringLiteral("Cannot create file \"%1\". Is a directory").arg(path("config.ini")));
+    EXPECT_EQ(messageOf([&] { replaceFileSafely(path("none/config.ini"), "x"); }),
+              QStringLiteral("Cannot create file \"%1\". No such file or directory")
+                  .arg(path("none/config.ini")));
+    EXPECT_EQ(messageOf([&] { replaceFileSafely(QStringLiteral("/dev/null"), "x"); }),
+              QStringLiteral("Cannot create file \"/dev/null\". Not a regular file"));
+    EXPECT_TRUE(QFileInfo(QStringLiteral("/dev/null")).exists());
+}
+
+TEST_F(FileIo, ReplaceRespectsReadOnlyFilesAndFolders) {
+    if (runningAsRoot()) {
+        GTEST_SKIP() << "root may write read-only files and folders";
+    }
+    put(path("config.ini"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("config.ini")).constData(), 0444), 0);
+    EXPECT_EQ(
+        messageOf([&] { replaceFileSafely(path("config.ini"), "new"); }),
+        QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path("config.ini")));
+    EXPECT_EQ(contents(path("config.ini")), "old");
+
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("locked")));
+    put(path("locked/config.ini"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("locked")).constData(), 0555), 0);
+    EXPECT_EQ(messageOf([&] { replaceFileSafely(path("locked/config.ini"), "new"); }),
+              QStringLiteral("Cannot create file \"%1\". Permission denied")
+                  .arg(path("locked/config.ini")));
+    EXPECT_EQ(contents(path("locked/config.ini")), "old");
+    ::chmod(QFile::encodeName(path("locked")).constData(), 0755);
+}
+
+}  // namespace
+}  // namespace brevolta

@@ -1,0 +1,304 @@
+#include "core/platform/profile_ini.h"
+
+#include "core/platform/file_io.h"
+#include "core/text/app_error.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <functional>
+#include <random>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brevolta {
+namespace {
+
+class ProfileIniTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ini_.setPath(iniPath());
+    }
+
+    QString iniPath() const { return dir_.filePath(QStringLiteral("config.ini")); }
+
+    void put(const QByteArray& bytes) const {
+        QFile f(iniPath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    QByteArray contents() const {
+        QFile f(iniPath());
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+    QStringList entries() const {
+        return QDir(dir_.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    static QString messageOf(const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QStringLiteral("(no error)");
+    }
+
+    QTemporaryDir dir_;
+    ProfileIni ini_;
+};
+
+TEST_F(ProfileIniTest, ReadsStringsTheClassicWay) {
+    struct Case {
+        const char* what;
+        QByteArray file;
+        const char* section;
+        const char* key;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"plain", "[Form]\r\nWinState=wsMaximized\r\n", "Form", "WinState", "wsMaximized"},
+        {"section and key in any case", "[FORM]\r\nwinstate=x\r\n", "Form", "WinState", "x"},
+        {"blanks around key and value", "[Form]\r\n  WinState \t=  a b \t\r\n", "Form", "WinState",
+         "a b"},
+        {"blanks before the section line", "  [Form]  \r\nK=v\r\n", "Form", "K", "v"},
+        {"empty value", "[Form]\r\nPathDir_log=\r\n", "Form", "PathDir_log", ""},
+        {"value holding '='", "[a]\r\nk=x=y\r\n", "a", "k", "x=y"},
+        {"first duplicate wins", "[a]\r\nk=1\r\nK=2\r\n", "a", "k", "1"},
+        {"only the first section of a name counts", "[a]\r\nx=1\r\n[b]\r\n[A]\r\nk=2\r\n", "a", "k",
+         "def"},
+        {"key of another section", "[a]\r\nk=1\r\n[b]\r\nj=2\r\n", "b", "k", "def"},
+        {"key before any section", "k=1\r\n[a]\r\n", "a", "k", "def"},
+        {"comment line", "[a]\r\n;k=1\r\n  ; k=2\r\nk=3\r\n", "a", "k", "3"},
+        {"key without '='", "[a]\r\nk\r\nk=4\r\n", "a", "k", "4"},
+        {"only a key without '='", "[a]\r\nk\r\n", "a", "k", "def"},
+        {"LF line ends", "[a]\nk=lf\n", "a", "k", "lf"},
+        {"CR line ends", "[a]\rk=cr\r", "a", "k", "cr"},
+        {"no final line end", "[a]\r\nk=last", "a", "k", "last"},
+        {"text after the bracket", "[a] ; note\r\nk=1\r\n", "a", "k", "1"},
+        {"section line without bracket", "[a\r\nk=1\r\n", "a", "k", "def"},
+        {"double quotes", "[a]\r\nk=\" q \"\r\n", "a", "k", " q "},
+        {"single quotes", "[a]\r\nk='q'\r\n", "a", "k", "q"},
+        {"unmatched quote", "[a]\r\nk=\"q\r\n", "a", "k", "\"q"},
+        {"NUL ends the value", QByteArray("[a]\r\nk=ab\0cd\r\n", 14), "a", "k", "ab"},
+        {"code page 1251 text", "[txt]\r\nfont_name=\xd8\xf0\xe8\xf4\xf2\r\n", "txt", "font_name",
+         "\xd8\xf0\xe8\xf4\xf2"},
+        {"empty file", "", "a", "k", "def"},
+    };
+    for (const Case& c : cases) {
+        put(c.file);
+        EXPECT_EQ(ini_.readString(c.section, c.key, "def"), c.expected) << c.what;
+    }
+}
+
+TEST_F(ProfileIniTest, ValueIsCutAt2047Characters) {
+    put("[a]\r\nk=" + QByteArray(5000, 'v') + "\r\n");
+    EXPECT_EQ(ini_.readString("a", "k", ""), QByteArray(2047, 'v'));
+}
+
+TEST_F(ProfileIniTest, MissingFileOrFolderGivesDefaults) {
+    EXPECT_EQ(ini_.readString("Form", "WinState", "wsNormal"), "wsNormal");
+    EXPECT_EQ(ini_.readInteger("Form", "WinLeft", 5), 5);
+    EXPECT_TRUE(ini_.readBool("Form", "x", true));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("config.ini")));
+    EXPECT_EQ(ini_.readString("Form", "WinState", "wsNormal"), "wsNormal");
+}
+
+TEST_F(ProfileIniTest, ReadsIntegersAndBooleans) {
+    struct Case {
+        QByteArray value;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {"32", 32},     {"0x20", 32},        {"0X1f", 31},
+        {"  -7  ", -7}, {"+3", 3},           {"abc", 99},
+        {"", 99},       {"12abc", 99},       {"0x", 99},
+        {"1.5", 99},    {"99999999999", 99}, {"2147483647", 2147483647},
+        {"\"15\"", 15},
+    };
+    for (const Case& c : cases) {
+        put("[Form]\r\nWinLeft=" + c.value + "\r\n");
+        EXPECT_EQ(ini_.readInteger("Form", "WinLeft", 99), c.expected) << c.value.toStdString();
+    }
+    EXPECT_EQ(ini_.readInteger("Form", "Missing", 99), 99);
+
+    put("[Form]\r\nA=2\r\nB=0\r\nC=abc\r\nD=0x0\r\nE=-1\r\n");
+    EXPECT_TRUE(ini_.readBool("Form", "A", false));
+    EXPECT_FALSE(ini_.readBool("Form", "B", true));
+    EXPECT_TRUE(ini_.readBool("Form", "C", true));
+    EXPECT_FALSE(ini_.readBool("Form", "C", false));
+    EXPECT_FALSE(ini_.readBool("Form", "D", true));
+    EXPECT_TRUE(ini_.readBool("Form", "E", false));
+    EXPECT_FALSE(ini_.readBool("Form", "F", false));
+}
+
+TEST_F(ProfileIniTest, EveryReadSeesTheDisk) {
+    put("[a]\r\nk=1\r\n");
+    EXPECT_EQ(ini_.readInteger("a", "k", 0), 1);
+    put("[a]\r\nk=2\r\n");
+    EXPECT_EQ(ini_.readInteger("a", "k", 0), 2);
+    ASSERT_TRUE(QFile::remove(iniPath()));
+    EXPECT_EQ(ini_.readInteger("a", "k", 0), 0);
+}
+
+TEST_F(ProfileIniTest, WritesChangeOnlyWhatTheyMust) {
+    struct Case {
+        const char* what;
+        QByteArray before;
+        const char* section;
+        const char* key;
+        QByteArray value;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"first write creates the file",
+         {},
+         "Form",
+         "WinState",
+         "wsNormal",
+         "[Form]\r\nWinState=wsNormal\r\n"},
+        {"value replaced in place, everything else kept",
+         "; my settings\r\n[Form]\r\nWinState=wsNormal\r\n  WinLeft = 5 \r\nOther=x\r\n", "Form",
+         "WinLeft", "12",
+         "; my settings\r\n[Form]\r\nWinState=wsNormal\r\nWinLeft=12\r\nOther=x\r\n"},
+        {"line ends of the file kept", "[a]\nk=1\nj=2", "a", "k", "9", "[a]\nk=9\nj=2"},
+        {"last line without line end", "[a]\r\nk=1", "a", "k", "22", "[a]\r\nk=22"},
+        {"the file's spelling of the key kept", "[FORM]\r\nwinleft=1\r\n", "Form", "WinLeft", "2",
+         "[FORM]\r\nwinleft=2\r\n"},
+        {"first duplicate replaced", "[a]\r\nk=1\r\nk=2\r\n", "a", "k", "3",
+         "[a]\r\nk=3\r\nk=2\r\n"},
+        {"new key after the section's last key, before its blank lines",
+         "[a]\r\nk=1\r\n\r\n\r\n[b]\r\nj=2\r\n", "a", "n", "v",
+         "[a]\r\nk=1\r\nn=v\r\n\r\n\r\n[b]\r\nj=2\r\n"},
+        {"new key in an empty section", "[a]\r\n[b]\r\n", "a", "n", "v", "[a]\r\nn=v\r\n[b]\r\n"},
+        {"new key after a section line without line end", "[a]", "a", "n", "v", "[a]\r\nn=v\r\n"},
+        {"new key after a last line without line end", "[a]\nk=1", "a", "n", "v",
+         "[a]\nk=1\r\nn=v\r\n"},
+        {"key without '=' kept, new key after it", "[a]\r\nk\r\n", "a", "k", "v",
+         "[a]\r\nk\r\nk=v\r\n"},
+        {"comment closing a section stays before the next one",
+         "[a]\r\nk=1\r\n; about b\r\n[b]\r\n", "a", "n", "v",
+         "[a]\r\nk=1\r\nn=v\r\n; about b\r\n[b]\r\n"},
+        {"missing section appended", "[a]\r\nk=1\r\n", "txt", "font_name", "Arial",
+         "[a]\r\nk=1\r\n[txt]\r\nfont_name=Arial\r\n"},
+        {"missing section after a last line without line end", "[a]\r\nk=1", "b", "n", "v",
+         "[a]\r\nk=1\r\n[b]\r\nn=v\r\n"},
+        {"empty value", "[a]\r\nk=1\r\n", "a", "k", "", "[a]\r\nk=\r\n"},
+        {"code page 1251 bytes unchanged", "[a]\r\n", "a", "k", "\xc0\xff\xb8",
+         "[a]\r\nk=\xc0\xff\xb8\r\n"},
+    };
+    for (const Case& c : cases) {
+        if (c.before.isNull()) {
+            QFile::remove(iniPath());
+        } else {
+            put(c.before);
+        }
+        ini_.writeString(c.section, c.key, c.value);
+        EXPECT_EQ(contents(), c.after) << c.what;
+    }
+}
+
+TEST_F(ProfileIniTest, WritesIntegersAndBooleansAsText) {
+    ini_.writeInteger("Form", "WinLeft", -12);
+    ini_.writeBool("Form", "Pan_logs_View", true);
+    ini_.writeBool("Form", "Pan_edit_logs_View", false);
+    EXPECT_EQ(contents(), "[Form]\r\nWinLeft=-12\r\nPan_logs_View=1\r\nPan_edit_logs_View=0\r\n");
+    EXPECT_EQ(ini_.readInteger("Form", "WinLeft", 0), -12);
+    EXPECT_TRUE(ini_.readBool("Form", "Pan_logs_View", false));
+}
+
+TEST_F(ProfileIniTest, FailedWriteNamesThePathAndKeepsTheFile) {
+    put("[a]\r\nk=1\r\n");
+    {
+        const detail::WriteCall saved = detail::writeCall;
+        detail::writeCall = [](int, const void*, std::size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        };
+        const QString message = messageOf([&] { ini_.writeString("a", "k", "2"); });
+        detail::writeCall = saved;
+        EXPECT_EQ(message, QStringLiteral("Unable to write to %1").arg(iniPath()));
+    }
+    EXPECT_EQ(contents(), "[a]\r\nk=1\r\n");
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("config.ini")});
+}
+
+TEST_F(ProfileIniTest, UnwritablePlacesFail) {
+    // A folder in the file's place, and a folder that does not exist, fail even for root.
+    ProfileIni inFolder(dir_.filePath(QStringLiteral("sub")));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("sub")));
+    EXPECT_EQ(messageOf([&] { inFolder.writeString("a", "k", "v"); }),
+              QStringLiteral("Unable to write to %1").arg(inFolder.path()));
+
+    ProfileIni nowhere(dir_.filePath(QStringLiteral("none/config.ini")));
+    EXPECT_EQ(messageOf([&] { nowhere.writeInteger("a", "k", 1); }),
+              QStringLiteral("Unable to write to %1").arg(nowhere.path()));
+
+    // The path as given, not made absolute.
+    ProfileIni relative(QStringLiteral("no-such-folder-here/config.ini"));
+    EXPECT_EQ(messageOf([&] { relative.writeBool("a", "k", true); }),
+              QStringLiteral("Unable to write to no-such-folder-here/config.ini"));
+}
+
+TEST_F(ProfileIniTest, ReadOnlyFileOrFolderFails) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root may write read-only files and folders";
+    }
+    put("[a]\r\nk=1\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(iniPath()).constData(), 0444), 0);
+    EXPECT_EQ(messageOf([&] { ini_.writeString("a", "k", "2"); }),
+              QStringLiteral("Unable to write to %1").arg(iniPath()));
+    ASSERT_EQ(::chmod(QFile::encodeName(iniPath()).constData(), 0644), 0);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0555), 0);
+    EXPECT_EQ(messageOf([&] { ini_.writeString("a", "k", "2"); }),
+              QStringLiteral("Unable to write to %1").arg(iniPath()));
+    ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+    EXPECT_EQ(contents(), "[a]\r\nk=1\r\n");
+}
+
+TEST_F(ProfileIniTest, GarbageNeverBreaksReadingOrWriting) {
+    std::mt19937 random(99);
+    QByteArray binary;
+    for (int i = 0; i < 200000; ++i) {
+        binary.append(static_cast<char>(random() & 0xff));
+    }
+    QByteArray thousands;
+    for (int i = 0; i < 5000; ++i) {
+        thousands += "[s" + QByteArray::number(i) + "]\r\nk=" + QByteArray::number(i) + "\r\n";
+    }
+    const QByteArray files[] = {
+        binary,
+        QByteArray(64, '\0'),
+        QByteArray(10 * 1024 * 1024, 'x'),
+        "[a]\r\nk=" + QByteArray(10 * 1024 * 1024, 'y'),
+        thousands,
+        "[[[]]]]\r\n=\r\n==\r\n[\r\n]\r\n;\r\n[a",
+    };
+    for (const QByteArray& file : files) {
+        put(file);
+        EXPECT_EQ(ini_.readString("Form", "WinState", "wsNormal"), "wsNormal");
+        EXPECT_EQ(ini_.readInteger("Form", "WinLeft", 5), 5);
+        ini_.writeString("Form", "WinState", "wsMaximized");
+        EXPECT_EQ(ini_.readString("Form", "WinState", "wsNormal"), "wsMaximized");
+        const QByteArray after = contents();
+        EXPECT_TRUE(after.startsWith(file));
+    }
+    put(thousands);
+    EXPECT_EQ(ini_.readInteger("s4999", "k", -1), 4999);
+    EXPECT_EQ(ini_.readInteger("S2500", "K", -1), 2500);
+    ini_.writeInteger("s2500", "k", 7);
+    EXPECT_EQ(ini_.readInteger("s2500", "k", -1), 7);
+    EXPECT_EQ(contents().size(), thousands.size() - 3);
+}
+
+}  // namespace
+}  // namespace brevolta
