@@ -97,7 +97,9 @@ QAction* ReferencePage::makeAction(const char* name, const QString& caption,
                                    void (ReferencePage::*handler)()) {
     auto* action = new QAction(caption, this);
     action->setObjectName(QLatin1String(name));
-    connect(action, &QAction::triggered, this, handler);
+    // An error of the browser control ends the handler in the error box, never in Qt.
+    connect(action, &QAction::triggered, this,
+            [this, handler] { runGuarded([this, handler] { (this->*handler)(); }); });
     return action;
 }
 

@@ -30,6 +30,9 @@ public:
                   std::unique_ptr<WebNavigator> navigator = {}, QWidget* parent = nullptr);
     ~ReferencePage() override;
 
+    // The program folder is known only once the main window has read its configuration.
+    void setAppDir(QString appDir) { appDir_ = std::move(appDir); }
+
     QAction* action1() const { return Action1; }
     QAction* action2() const { return Action2; }
     QAction* action3() const { return Action3; }
