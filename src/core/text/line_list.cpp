@@ -67,9 +67,19 @@ qsizetype LineList::writtenSize() const {
 }
 
 void LineList::appendTo(QByteArray& out) const {
-    out.reserve(out.size() + writtenSize());
+    if (lines_.empty()) {
+        return;
+    }
+    // Sized once, then filled with plain copies.
+    const qsizetype start = out.size();
+    out.resize(start + writtenSize());
+    char* dest = out.data() + start;
+    const char* source = bytes_.constData();
     for (const Span& s : lines_) {
-        appendLine(out, QByteArrayView(bytes_.constData() + s.begin, s.length));
+        std::memcpy(dest, source + s.begin, static_cast<std::size_t>(s.length));
+        dest += s.length;
+        *dest++ = '\r';
+        *dest++ = '\n';
     }
 }
 
