@@ -2,10 +2,12 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-release
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 WERROR     := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test test-core-asan bench fuzz format clean
+.PHONY: all deps configure build run test test-core-asan bench fuzz test-fuzz-short format clean
 
 all: build
 
@@ -37,8 +39,15 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target brevolta_bench
 	./bench/run_bench.sh $(BENCH_BUILD) $(if $(BIG),1,0)
 
+# The libFuzzer targets (clang), each for FUZZ_SECONDS; test-fuzz-short: ~10 s each plus the seeds.
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run_fuzzers.sh $(FUZZ_BUILD)
+
+test-fuzz-short: deps
+	./fuzz/run_fuzzers.sh --short $(FUZZ_BUILD)
+
 format:
-	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,11 @@
+#include "fuzz_checks.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Any log rendered, then read back: the view must show each line minus its tags, per category.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArrayView input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    brevolta::fuzz::trapOnFailure(brevolta::fuzz::checkRenderRoundTrip(input));
+    return 0;
+}

@@ -1,0 +1,98 @@
+// Inputs the fuzz targets found faults with, replayed through the same property checks, and
+// every seed of the fuzz corpora, so the checks also run with the ordinary tests.
+
+#include "../../fuzz/fuzz_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace brevolta {
+namespace {
+
+struct FuzzCase {
+    const char* name;
+    QByteArray input;
+};
+
+// Byte strings with NUL bytes inside need their length.
+template <std::size_t N>
+QByteArray bytes(const char (&text)[N]) {
+    return QByteArray(text, N - 1);
+}
+
+using Check = std::function<std::string(QByteArrayView)>;
+
+void expectAllPass(const std::vector<FuzzCase>& cases, const Check& check) {
+    for (const FuzzCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(check(c.input), "");
+    }
+}
+
+TEST(FuzzRegressions, RtfReader) {
+    const std::vector<FuzzCase> cases = {
+        // A character the code page lacks, then one it has: each reading converts alike.
+        {"unicode_after_unmappable", bytes("{\\rtf1\\u-3913?\\u1055?}")},
+        {"unmappable_after_unicode", bytes("{\\rtf1\\u1055?\\u-3913?}")},
+    };
+    expectAllPass(cases, fuzz::checkRtfReader);
+}
+
+// Texts that must read exactly so, whatever was read before.
+TEST(FuzzRegressions, RtfReaderTexts) {
+    struct TextCase {
+        const char* name;
+        QByteArray input;
+        QByteArray firstParagraph;
+    };
+    const std::vector<TextCase> cases = {
+        // One unconvertible character must not turn later convertible ones into '?'.
+        {"unicode_after_unmappable", bytes("{\\rtf1\\u-3913?\\u1055?\\u1088?}"),
+         bytes("?\xCF\xF0")},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 2; ++round) {
+            RichDocument doc;
+            ASSERT_TRUE(readRtf(c.input, doc));
+            EXPECT_EQ(doc.paragraphText(0), c.firstParagraph) << "reading " << round + 1;
+        }
+    }
+}
+
+// The seeds of every corpus pass their target's check.
+TEST(FuzzRegressions, SeedCorpora) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString iniPath = folder.filePath(QStringLiteral("config.ini"));
+    const std::vector<std::pair<QString, Check>> targets = {
+        {QStringLiteral("fuzz_line_list"), fuzz::checkLineList},
+        {QStringLiteral("fuzz_str_to_int"), fuzz::checkStrToInt},
+        {QStringLiteral("fuzz_profile_ini"),
+         [&iniPath](QByteArrayView input) { return fuzz::checkProfileIni(input, iniPath); }},
+        {QStringLiteral("fuzz_rtf_reader"), fuzz::checkRtfReader},
+        {QStringLiteral("fuzz_render_roundtrip"), fuzz::checkRenderRoundTrip},
+    };
+    const QDir corpora(QStringLiteral(BREVOLTA_TEST_SOURCE_DIR "/../fuzz/corpus"));
+    for (const auto& [target, check] : targets) {
+        const QDir dir(corpora.filePath(target));
+        const QStringList files = dir.entryList(QDir::Files, QDir::Name);
+        EXPECT_FALSE(files.isEmpty()) << target.toStdString();
+        for (const QString& name : files) {
+            SCOPED_TRACE((target + u'/' + name).toStdString());
+            QFile file(dir.filePath(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(check(file.readAll()), "");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brevolta
