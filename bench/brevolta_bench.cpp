@@ -1,0 +1,496 @@
+// The benchmark harness. It drives the real main window on the offscreen platform through
+// the handlers the player triggers (a file chosen in the tree, a category action, F2,
+// Filter_clear, page keys), times each from the call to the view painted, and reads the
+// process's resident memory from /proc. A second mode runs the same data flow stage by
+// stage on the core and the message view, to show where the time goes.
+//
+//   brevolta_bench --file LOG [--runs N] [--mode window|stages]
+//
+// Output, one record a line, for bench/run_bench.sh:
+//   time <name> <median s> <run s>...
+//   scroll <name> <s>
+//   memory <name> <bytes>
+//   info <text>
+
+#if __has_include("app/main_window.h")
+#include "app/main_window.h"
+#define BREVOLTA_BENCH_WINDOW 1
+#endif
+#include "core/app/viewer_state.h"
+#include "core/logview/log_filter.h"
+#include "core/logview/render_log.h"
+#include "core/logview/rich_document.h"
+#include "core/logview/rtf_reader.h"
+#include "core/platform/file_io.h"
+#include "core/text/cp1251.h"
+#include "core/text/line_list.h"
+#include "logview/message_view.h"
+#include "platform/error_boundary.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace brevolta {
+namespace {
+
+[[noreturn]] void fail(const QString& message) {
+    std::fprintf(stderr, "brevolta_bench: %s\n", message.toLocal8Bit().constData());
+    std::exit(1);
+}
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        fail(QString::fromLatin1(what));
+    }
+}
+
+// --- Measuring -----------------------------------------------------------------------------
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void printTime(const char* name, const std::vector<double>& runs) {
+    std::printf("time %s %.6f", name, median(runs));
+    for (const double r : runs) {
+        std::printf(" %.6f", r);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+template <typename Fn>
+double timeOnce(Fn&& fn) {
+    QElapsedTimer timer;
+    timer.start();
+    fn();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e9;
+}
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+qint64 procStatus(const char* field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    check(status.open(QIODevice::ReadOnly), "cannot read /proc/self/status");
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            const QByteArray kb = line.mid(key.size()).trimmed().split(' ').value(0);
+            return kb.toLongLong() * 1024;
+        }
+    }
+    fail(QStringLiteral("no %1 in /proc/self/status").arg(QLatin1String(field)));
+}
+
+// Starts a new peak at the present resident size.
+void resetPeak() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    check(refs.open(QIODevice::WriteOnly) && refs.write("5") == 1,
+          "cannot reset the peak through /proc/self/clear_refs");
+}
+
+// Counts the paint events a widget receives, so a timed repaint is known to have painted.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) : widget_(w) { w->installEventFilter(this); }
+    int count = 0;
+
+    // Paints the widget now; fails when no paint event arrived.
+    void paintNow() {
+        const int before = count;
+        widget_->repaint();
+        if (count == before) {
+            widget_->grab();
+        }
+        check(count > before, "the view did not paint");
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Paint) {
+            ++count;
+        }
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
+void sendKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent press(QEvent::KeyPress, key, mods);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods);
+    QApplication::sendEvent(target, &release);
+}
+
+// Page down at several places of the document and Ctrl+End, each with its repaint.
+void measureScrolling(MessageView* view, PaintCounter& paints, const char* prefix) {
+    view->setFocus();
+    const qsizetype count = view->document().paragraphCount();
+    double worst = 0;
+    for (const double at : {0.0, 0.25, 0.5, 0.75, 0.999}) {
+        view->setCaretPosition({static_cast<qsizetype>(static_cast<double>(count - 1) * at), 0});
+        paints.paintNow();
+        QApplication::processEvents();
+        const double t = timeOnce([&] {
+            sendKey(view, Qt::Key_PageDown);
+            paints.paintNow();
+        });
+        std::printf("scroll %s_page_down_%02d %.6f\n", prefix, static_cast<int>(at * 100), t);
+        worst = std::max(worst, t);
+    }
+    view->setCaretPosition({0, 0});
+    paints.paintNow();
+    QApplication::processEvents();
+    const double end = timeOnce([&] {
+        sendKey(view, Qt::Key_End, Qt::ControlModifier);
+        paints.paintNow();
+    });
+    check(view->caretPosition() == view->document().endPosition(), "Ctrl+End missed the end");
+    std::printf("scroll %s_ctrl_end %.6f\n", prefix, end);
+    const double home = timeOnce([&] {
+        sendKey(view, Qt::Key_Home, Qt::ControlModifier);
+        paints.paintNow();
+    });
+    std::printf("scroll %s_ctrl_home %.6f\n", prefix, home);
+    worst = std::max({worst, end, home});
+    std::printf("scroll %s_worst %.6f\n", prefix, worst);
+    std::fflush(stdout);
+}
+
+// The distinct colours a player would choose, as colour texts.
+ColorTexts benchColors() {
+    return {"32768", "16711935", "8388736", "0", "8421376", "255", "128", "16711680"};
+}
+
+// --- Stages: the data flow of Load_log and ApplyFilters, one stage at a time ---------------
+
+int runStages(const QString& path, int runs) {
+    MessageView view;
+    view.resize(760, 640);
+    view.show();
+    check(QTest::qWaitForWindowExposed(&view), "the view was not exposed");
+    PaintCounter paints(view.viewport());
+
+    ViewerState state;
+    state.selectedFileName = QFileInfo(path).fileName();
+    state.selectedFilePath = path;
+    state.colors = benchColors();
+    MemoryStream filteredText;
+    MemoryStream renderedRtf;
+    FilterSlots slots;
+    slots.clan = "<clan>";
+    slots.say = "<say>";
+
+    struct Stage {
+        const char* name;
+        std::vector<double> runs;
+    };
+    std::vector<Stage> load = {
+        {"stage_load_read", {}},         {"stage_load_split", {}},  {"stage_load_filtered", {}},
+        {"stage_load_render_split", {}}, {"stage_load_render", {}}, {"stage_load_rtf_read", {}},
+        {"stage_load_view_load", {}},    {"stage_load_paint", {}},  {"stage_load_total", {}}};
+    std::vector<Stage> filter = {{"stage_filter_read", {}},     {"stage_filter_split", {}},
+                                 {"stage_filter_filter", {}},   {"stage_filter_render", {}},
+                                 {"stage_filter_rtf_read", {}}, {"stage_filter_view_load", {}},
+                                 {"stage_filter_paint", {}},    {"stage_filter_total", {}}};
+
+    for (int r = 0; r < runs; ++r) {
+        view.clear();
+        double total = 0;
+        // A stage that is part of another one is timed on its own but not added up.
+        auto stage = [&](std::vector<Stage>& list, std::size_t i, auto&& fn, bool counted = true) {
+            const double t = timeOnce(fn);
+            list[i].runs.push_back(t);
+            if (counted) {
+                total += t;
+            }
+        };
+
+        // Load_log: read, split, FilteredText, RenderLog (which splits FilteredText again),
+        // the view's RTF reader, the view taking the document, the paint.
+        QByteArray bytes;
+        LineList lines;
+        stage(load, 0, [&] { bytes = readWholeFile(path); });
+        stage(load, 1, [&] { lines = LineList::fromBytes(bytes); });
+        bytes = QByteArray();
+        stage(load, 2, [&] {
+            filteredText.clear();
+            filteredText.assign(lines.toBytes());
+        });
+        LineList renderInput;
+        // RenderLog splits FilteredText again; its share of the render stage.
+        stage(
+            load, 3, [&] { renderInput = LineList::fromBytes(filteredText.bytes); }, false);
+        renderInput = LineList();
+        stage(load, 4, [&] { RenderLog(filteredText, state, renderedRtf); });
+        lines = LineList();
+        RichDocument doc;
+        stage(load, 5, [&] {
+            renderedRtf.rewind();
+            loadDocument(QByteArrayView(renderedRtf.remaining()), doc);
+            renderedRtf.position = renderedRtf.bytes.size();
+        });
+        stage(load, 6, [&] {
+            view.setDocument(std::move(doc));
+            renderedRtf.clear();
+        });
+        stage(load, 7, [&] { paints.paintNow(); });
+        load[8].runs.push_back(total);
+
+        if (r == 0) {
+            std::printf("info lines %lld paragraphs %lld filtered_bytes %lld\n",
+                        static_cast<long long>(LineList::fromBytes(filteredText.bytes).size()),
+                        static_cast<long long>(view.document().paragraphCount()),
+                        static_cast<long long>(filteredText.bytes.size()));
+            measureScrolling(&view, paints, "stages");
+        }
+
+        // ApplyFilters with Clan and Say on.
+        view.clear();
+        total = 0;
+        stage(filter, 0, [&] { bytes = readWholeFile(path); });
+        stage(filter, 1, [&] { lines = LineList::fromBytes(bytes); });
+        bytes = QByteArray();
+        stage(filter, 2, [&] {
+            filteredText.clear();
+            FilterResult result = filterLines(lines, slots);
+            filteredText.assign(std::move(result.lineListBytes));
+        });
+        lines = LineList();
+        stage(filter, 3, [&] { RenderLog(filteredText, state, renderedRtf); });
+        stage(filter, 4, [&] {
+            renderedRtf.rewind();
+            loadDocument(QByteArrayView(renderedRtf.remaining()), doc);
+        });
+        stage(filter, 5, [&] {
+            view.setDocument(std::move(doc));
+            renderedRtf.clear();
+        });
+        stage(filter, 6, [&] { paints.paintNow(); });
+        filter[7].runs.push_back(total);
+    }
+    for (const auto* list : {&load, &filter}) {
+        for (const Stage& s : *list) {
+            printTime(s.name, s.runs);
+        }
+    }
+    return 0;
+}
+
+#ifdef BREVOLTA_BENCH_WINDOW
+// --- Window: the real main window and its handlers -----------------------------------------
+
+int runWindow(const QString& path, int runs) {
+    std::vector<QString> errors;
+    setErrorBoxHandler([&errors](const QString&, const QString& text) { errors.push_back(text); });
+    auto noErrors = [&errors] {
+        if (!errors.empty()) {
+            fail(QStringLiteral("the program reported: ") + errors.front());
+        }
+    };
+
+    QTemporaryDir appDir;
+    check(appDir.isValid(), "no temporary folder");
+    const QFileInfo file(path);
+    const QString logDir = file.absolutePath() + QLatin1Char('/');
+    {
+        QByteArray ini =
+            "[Form]\r\nWinState=wsNormal\r\nWinLeft=0\r\nWinTop=0\r\n"
+            "WinHeight=700\r\nWinWidth=1000\r\nPathDir_log=" +
+            toCp1251(logDir) + "\r\n[txt]\r\n";
+        const char* keys[] = {"color_clan", "color_privat", "color_group", "color_say",
+                              "color_info", "color_system", "color_war",   "color_magic"};
+        const ColorTexts colors = benchColors();
+        for (int i = 0; i < kColorSlotCount; ++i) {
+            ini += QByteArray(keys[i]) + '=' + colors[static_cast<std::size_t>(i)] + "\r\n";
+        }
+        ini += "font_name=DejaVu Sans\r\n";
+        writeWholeFile(appDir.path() + QStringLiteral("/config.ini"), ini);
+    }
+
+    ViewerState state;
+    MainWindowOptions options;
+    options.appDir = appDir.path() + QLatin1Char('/');
+    options.trayAvailable = false;
+    MainWindow window(state, std::move(options));
+    window.showAtStart();
+    check(QTest::qWaitForWindowExposed(&window), "the main window was not exposed");
+    QApplication::setActiveWindow(&window);
+    for (int i = 0; i < 50 && !window.firstActivationDone(); ++i) {
+        QTest::qWait(20);
+    }
+    check(window.firstActivationDone(), "the main window was never activated");
+    noErrors();
+    MessageView* view = window.RzRichEdit1;
+    PaintCounter paints(view->viewport());
+    paints.paintNow();
+    QApplication::processEvents();
+
+    const qint64 baseline = procStatus("VmRSS");
+    std::printf("memory baseline %lld\n", static_cast<long long>(baseline));
+
+    const QList<QTreeWidgetItem*> found =
+        window.TV_logs->findItems(file.fileName(), Qt::MatchExactly);
+    check(!found.isEmpty(), "the log is not in the file tree");
+    QTreeWidgetItem* node = found.constFirst();
+
+    qint64 peak = 0;
+    auto measurePeak = [&](auto&& fn) {
+        resetPeak();
+        const double t = timeOnce(fn);
+        peak = std::max(peak, procStatus("VmHWM"));
+        noErrors();
+        return t;
+    };
+
+    // A file chosen in the tree: TV_logsChange through Load_log, then the paint.
+    std::vector<double> chosen;
+    for (int r = 0; r < runs; ++r) {
+        {
+            const QSignalBlocker blocker(window.TV_logs);
+            window.TV_logs->clearSelection();
+            window.TV_logs->setCurrentItem(nullptr);
+        }
+        QApplication::processEvents();
+        chosen.push_back(measurePeak([&] {
+            window.TV_logs->setCurrentItem(node);
+            paints.paintNow();
+        }));
+        check(view->firstVisibleParagraph() == 0, "the view does not start at the first line");
+        check(view->verticalScrollBar()->maximum() > 1000, "the scroll bar does not span the log");
+    }
+    printTime("file_chosen", chosen);
+    std::printf("info paragraphs %lld filtered_bytes %lld\n",
+                static_cast<long long>(view->document().paragraphCount()),
+                static_cast<long long>(state.filteredText->bytes.size()));
+    measureScrolling(view, paints, "whole");
+
+    // F2 on the whole file.
+    std::vector<double> f2;
+    for (int r = 0; r < runs; ++r) {
+        QApplication::processEvents();
+        f2.push_back(measurePeak([&] {
+            window.RefreshView(1);
+            paints.paintNow();
+        }));
+    }
+    printTime("f2_whole", f2);
+
+    // A category action with two categories on: Clan on, then Say timed; Say off again
+    // between the runs.
+    window.ClanExecute();
+    noErrors();
+    std::vector<double> category;
+    for (int r = 0; r < runs; ++r) {
+        QApplication::processEvents();
+        category.push_back(measurePeak([&] {
+            window.SayExecute();
+            paints.paintNow();
+        }));
+        check(state.activeFilterCount == 2, "two categories are not on");
+        if (r + 1 < runs) {
+            window.SayExecute();
+            noErrors();
+        }
+    }
+    printTime("category_two_on", category);
+    std::printf("info filtered_paragraphs %lld\n",
+                static_cast<long long>(view->document().paragraphCount()));
+    measureScrolling(view, paints, "filtered");
+
+    // F2 on the filtered view.
+    std::vector<double> f2Filtered;
+    for (int r = 0; r < runs; ++r) {
+        QApplication::processEvents();
+        f2Filtered.push_back(measurePeak([&] {
+            window.RefreshView(1);
+            paints.paintNow();
+        }));
+    }
+    printTime("f2_filtered", f2Filtered);
+
+    // Filter_clear on the filtered view; both categories on again between the runs.
+    std::vector<double> cleared;
+    for (int r = 0; r < runs; ++r) {
+        if (r > 0) {
+            window.ClanExecute();
+            window.SayExecute();
+            noErrors();
+        }
+        check(state.activeFilterCount == 2, "two categories are not on");
+        QApplication::processEvents();
+        cleared.push_back(measurePeak([&] {
+            window.Filter_clearExecute();
+            paints.paintNow();
+        }));
+        check(state.activeFilterCount == 0, "Filter_clear left a filter on");
+    }
+    printTime("filter_clear", cleared);
+
+    std::printf("memory peak %lld\n", static_cast<long long>(peak));
+    std::printf("memory file %lld\n", static_cast<long long>(file.size()));
+    std::fflush(stdout);
+    return 0;
+}
+#else
+int runWindow(const QString&, int) {
+    std::printf("info built without the main window\n");
+    return 0;
+}
+#endif
+
+}  // namespace
+}  // namespace brevolta
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    brevolta::GuardedApplication app(argc, argv);
+    QString file;
+    QString mode = QStringLiteral("window");
+    int runs = 5;
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--file") && i + 1 < args.size()) {
+            file = args[++i];
+        } else if (args[i] == QLatin1String("--runs") && i + 1 < args.size()) {
+            runs = std::max(1, args[++i].toInt());
+        } else if (args[i] == QLatin1String("--mode") && i + 1 < args.size()) {
+            mode = args[++i];
+        } else {
+            std::fprintf(stderr,
+                         "usage: brevolta_bench --file LOG [--runs N] [--mode window|stages]\n");
+            return 2;
+        }
+    }
+    if (file.isEmpty()) {
+        std::fprintf(stderr, "brevolta_bench: --file is required\n");
+        return 2;
+    }
+    try {
+        return mode == QLatin1String("stages") ? brevolta::runStages(file, runs)
+                                               : brevolta::runWindow(file, runs);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brevolta_bench: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Times Brevolta's main paths on a generated log against grep over the same file.
+#
+#   bench/run_bench.sh BUILD_DIR [BIG]
+#
+# BUILD_DIR holds brevolta_bench and generate_corpus (a Release build). BIG=1 uses a 1 GB log
+# instead of the 100 MB one. Environment: RUNS (default 5), STAGES=1 to add the per-stage
+# breakdown (default on for the 100 MB log, off for the big one).
+set -euo pipefail
+
+build=${1:?usage: run_bench.sh BUILD_DIR [BIG]}
+big=${2:-0}
+runs=${RUNS:-5}
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$build" && pwd)
+
+if [ "$big" = 1 ]; then
+    size=1000000000
+    name=brevolta-1GB.log
+    stages=${STAGES:-0}
+else
+    size=100000000
+    name=brevolta-100MB.log
+    stages=${STAGES:-1}
+fi
+if [ "$runs" -lt 5 ]; then
+    runs=5
+fi
+
+corpus_dir=$build/bench-corpus
+corpus=$corpus_dir/$name
+stamp=$corpus.stamp
+mkdir -p "$corpus_dir"
+
+# The corpus is made again only when it is missing or the generator's source changed.
+want_stamp="$(sha256sum "$here/generate_corpus.cpp" | cut -d' ' -f1) $size"
+if [ ! -f "$corpus" ] || [ ! -f "$stamp" ] || [ "$(cat "$stamp")" != "$want_stamp" ]; then
+    echo "Generating $corpus ..."
+    rm -f "$stamp"
+    "$build/generate_corpus" "$corpus" "$size"
+    echo "$want_stamp" > "$stamp"
+fi
+file_size=$(stat -c %s "$corpus")
+lines=$(wc -l < "$corpus")
+
+# Warm the page cache, so every timing reads the file from memory.
+cat "$corpus" > /dev/null
+cat "$corpus" > /dev/null
+
+now() { date +%s.%N; }
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# grep with its output on /dev/null stops at the first match (GNU grep treats that as -q), so
+# that form alone says nothing about a pass over the file. It is shown, and the reference is
+# the same search counting every matching line, which reads the whole file.
+time_grep() {
+    local i t0 t1
+    for ((i = 0; i < 5; i++)); do
+        t0=$(now)
+        "$@"
+        t1=$(now)
+        awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
+    done | median
+}
+grep_devnull=$(time_grep sh -c 'LC_ALL=C grep -F -e "<clan>" -e "<say>" "$0" > /dev/null' "$corpus")
+grep_count_out=$(mktemp)
+trap 'rm -f "$grep_count_out"' EXIT
+grep_full=$(time_grep sh -c 'LC_ALL=C grep -c -F -e "<clan>" -e "<say>" "$0" > "$1"' "$corpus" "$grep_count_out")
+matching=$(cat "$grep_count_out")
+
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR=$(mktemp -d)
+fi
+results=$(mktemp)
+trap 'rm -f "$grep_count_out" "$results"' EXIT
+QT_QPA_PLATFORM=offscreen "$build/brevolta_bench" --file "$corpus" --runs "$runs" --mode window > "$results"
+if [ "$stages" = 1 ]; then
+    QT_QPA_PLATFORM=offscreen "$build/brevolta_bench" --file "$corpus" --runs "$runs" --mode stages >> "$results"
+fi
+
+awk -v size="$file_size" -v lines="$lines" -v grep_full="$grep_full" -v grep_devnull="$grep_devnull" \
+    -v matching="$matching" -v name="$name" -v runs="$runs" '
+function ratio(t) { return t / grep_full }
+function row(label, t) {
+    printf "  %-44s %9.1f ms %9.0f MB/s %7.2f x grep\n", label, t * 1000, size / 1e6 / t, ratio(t)
+}
+$1 == "time" { t[$2] = $3 }
+$1 == "scroll" { s[$2] = $3 }
+$1 == "memory" { m[$2] = $3 }
+END {
+    printf "Log: %s, %.1f MB, %d lines; medians of %d runs\n", name, size / 1e6, lines, runs
+    printf "grep -F -e <clan> -e <say> FILE > /dev/null: %.1f ms (stops at the first match)\n", grep_devnull * 1000
+    printf "grep -c -F -e <clan> -e <say> FILE (reference): %.1f ms, %d matching lines, %.0f MB/s\n",
+           grep_full * 1000, matching, size / 1e6 / grep_full
+    print ""
+    print "Paths (call to the view painted):"
+    split("file_chosen:a file chosen in the tree (TV_logsChange),f2_whole:F2 on the whole file,category_two_on:a category action, two categories on,f2_filtered:F2 on a filtered view,filter_clear:Filter_clear on a filtered view", paths, ",")
+    load = 0; filter = 0
+    for (i = 1; i in paths; i++) {
+        split(paths[i], kv, ":")
+        if (kv[1] in t) {
+            row(kv[2], t[kv[1]])
+            if (kv[1] == "category_two_on") {
+                filter = ratio(t[kv[1]])
+            } else if (ratio(t[kv[1]]) > load) {
+                load = ratio(t[kv[1]])
+            }
+        }
+    }
+    print ""
+    print "Scrolling (key event and repaint, worst of each):"
+    for (k in s) {
+        if (k ~ /_worst$/) {
+            printf "  %-44s %9.2f ms %s\n", k, s[k] * 1000, (s[k] < 0.016 ? "(one frame)" : "(OVER one frame)")
+        }
+    }
+    memory = 0
+    if ("peak" in m && "baseline" in m) {
+        memory = (m["peak"] - m["baseline"]) / size
+        print ""
+        printf "Memory: baseline %.1f MB, peak %.1f MB, beyond the empty program %.1f MB = %.2f x the file\n",
+               m["baseline"] / 1e6, m["peak"] / 1e6, (m["peak"] - m["baseline"]) / 1e6, memory
+    }
+    staged = 0
+    for (k in t) {
+        if (k ~ /^stage_/) {
+            staged = 1
+        }
+    }
+    if (staged) {
+        print ""
+        print "Stages of Load_log and ApplyFilters (core and view called directly):"
+        split("read split filtered render render_split rtf_read view_load paint total", ls, " ")
+        for (i = 1; i in ls; i++) {
+            k = "stage_load_" ls[i]
+            if (k in t) row("load: " (ls[i] == "render_split" ? "  of which RenderLog splitting" : ls[i]), t[k])
+        }
+        split("read split filter render rtf_read view_load paint total", fs, " ")
+        for (i = 1; i in fs; i++) {
+            k = "stage_filter_" fs[i]
+            if (k in t) row("filter: " fs[i], t[k])
+        }
+    }
+    print ""
+    printf "ratio: load %.2f, filter %.2f, memory %.2f\n", load, filter, memory
+}' "$results"
