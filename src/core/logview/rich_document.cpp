@@ -9,7 +9,9 @@
 
 namespace brevolta {
 
-RichDocument::RichDocument() { clear(); }
+RichDocument::RichDocument() {
+    clear();
+}
 
 void RichDocument::clear() {
     text_.clear();
@@ -171,9 +173,14 @@ QByteArray RichDocument::toRtf(DocPosition from, DocPosition to) const {
         }
         const auto colorIndex =
             f.autoColor ? 0 : std::find(colors.begin(), colors.end(), f.color) - colors.begin() + 1;
-        out += "\\plain\\cf" + QByteArray::number(colorIndex) + "\\fs" +
-               QByteArray::number(f.halfPoints) + (f.italic ? "\\i" : "") +
-               (f.underline ? "\\ul" : "") + ' ';
+        out += "\\plain\\cf" + QByteArray::number(colorIndex) + (f.italic ? "\\i" : "") +
+               (f.underline ? "\\ul" : "");
+        // The size goes last, closed by a space: our own reader takes a backslash right
+        // after "\fsN" as the start of text. Size 0 is the view's own: no size at all.
+        if (f.halfPoints != 0) {
+            out += "\\fs" + QByteArray::number(f.halfPoints);
+        }
+        out += ' ';
         appendRtfEscaped(out, text);
     });
     out += "}\r\n";
@@ -187,7 +194,10 @@ QString RichDocument::toHtml(DocPosition from, DocPosition to) const {
             out += QStringLiteral("</p>\n<p>");
             return;
         }
-        QString style = QStringLiteral("font-size:%1pt;").arg(f.halfPoints / 2.0);
+        QString style;
+        if (f.halfPoints != 0) {
+            style = QStringLiteral("font-size:%1pt;").arg(f.halfPoints / 2.0);
+        }
         if (!f.autoColor) {
             style += QStringLiteral("color:%1;").arg(QColor(f.color).name());
         }

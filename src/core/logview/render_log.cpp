@@ -1,0 +1,320 @@
+#include "core/logview/render_log.h"
+
+#include "core/logview/log_categories.h"
+#include "core/text/cp1251.h"
+#include "core/text/str_to_int.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+namespace brevolta {
+
+namespace {
+
+// A literal written in UTF-8 in this file and turned into its code page 1251 bytes by the
+// compiler, so the documents hold the bytes the view expects and the source stays readable.
+// Only ASCII and the Russian letters occur in our documents; anything else fails to compile.
+template <std::size_t N>
+struct Cp1251Literal {
+    char bytes[N] = {};
+    qsizetype size = 0;
+
+    constexpr QByteArrayView view() const { return QByteArrayView(bytes, size); }
+};
+
+template <std::size_t N>
+consteval Cp1251Literal<N> cp1251(const char8_t (&utf8)[N]) {
+    Cp1251Literal<N> out;
+    for (std::size_t i = 0; i + 1 < N;) {
+        const unsigned lead = utf8[i];
+        if (lead < 0x80) {
+            out.bytes[out.size++] = static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        if ((lead & 0xE0) != 0xC0 || i + 2 >= N) {
+            throw "only two-byte UTF-8 sequences are expected";
+        }
+        const unsigned cp = ((lead & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
+        unsigned byte = 0;
+        if (cp >= 0x410 && cp <= 0x44F) {
+            byte = cp - 0x410 + 0xC0;
+        } else if (cp == 0x401) {
+            byte = 0xA8;
+        } else if (cp == 0x451) {
+            byte = 0xB8;
+        } else {
+            throw "character outside the Russian alphabet";
+        }
+        out.bytes[out.size++] = static_cast<char>(byte);
+        i += 2;
+    }
+    return out;
+}
+
+constexpr QByteArrayView kCrLf("\r\n", 2);
+
+constexpr auto kHeader = cp1251(u8R"({\rtf1\ansi\ansicpg1251\deff0\deflang1049)");
+constexpr auto kHeadingStart =
+    cp1251(u8R"(\viewkind4\uc1\pard {\i\ul\cf9\f36\fs30\ Открыт для чтения файл: )");
+constexpr auto kHeadingEnd = cp1251(u8R"( \par })");
+constexpr auto kClosing1 = cp1251(u8R"(\par \cf0 \f0)");
+constexpr auto kClosing2 = cp1251(u8R"(\par })");
+constexpr auto kSuffix = cp1251(u8R"(\f1)");
+
+static_assert(kHeader.size == 41);
+static_assert(kHeadingStart.size == 65);
+static_assert(kHeadingEnd.size == 7);
+
+constexpr auto kPrefixClan = cp1251(u8R"(\par\cf1\f36\fs20\)");
+constexpr auto kPrefixPrivat = cp1251(u8R"(\par\cf2\f36\fs20\)");
+constexpr auto kPrefixAuto = cp1251(u8R"(\par {\ul\i\cf2\f36\fs20\Автоответчик:} )");
+constexpr auto kPrefixGroup = cp1251(u8R"(\par\cf3\f36\fs20\)");
+constexpr auto kPrefixSay = cp1251(u8R"(\par\cf4\f36\fs20\)");
+constexpr auto kPrefixWar = cp1251(u8R"(\par\cf7\f36\fs20\)");
+constexpr auto kPrefixInfo = cp1251(u8R"(\par\cf5\f36\fs20\)");
+constexpr auto kPrefixSystem = cp1251(u8R"(\par\cf6\f36\fs20\)");
+constexpr auto kPrefixMagic = cp1251(u8R"(\par\cf8\f36\fs20\)");
+constexpr auto kPrefixNone = cp1251(u8R"(\par\cf0\f36\fs20\)");
+
+static_assert(kPrefixClan.size == 18 && kPrefixNone.size == 18);
+static_assert(kPrefixAuto.size == 40);
+
+struct CategoryStyle {
+    QByteArrayView prefix;
+    // Bytes dropped from the start of the line: the tag's length plus one, counted from
+    // the line's first byte wherever the tag stands.
+    qsizetype removed;
+};
+
+// In the order of Category, which is the order every line is tested in.
+constexpr std::array<CategoryStyle, kCategoryCount> kStyles = {{
+    {kPrefixClan.view(), 7},
+    {kPrefixPrivat.view(), 9},
+    {kPrefixAuto.view(), 7},
+    {kPrefixGroup.view(), 8},
+    {kPrefixSay.view(), 6},
+    {kPrefixWar.view(), 6},
+    {kPrefixInfo.view(), 7},
+    {kPrefixSystem.view(), 9},
+    {kPrefixMagic.view(), 0},
+}};
+
+constexpr std::array<bool, 256> makeEscapeTable() {
+    std::array<bool, 256> t{};
+    t['\\'] = true;
+    t['{'] = true;
+    t['}'] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kNeedsEscape = makeEscapeTable();
+
+inline bool needsEscape(char c) {
+    return kNeedsEscape[static_cast<unsigned char>(c)];
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+
+// Non-zero when one of the eight bytes of v is zero.
+inline std::uint64_t zeroByte(std::uint64_t v) {
+    return (v - kOnes) & ~v & kHighs;
+}
+
+// The first "\", "{" or "}" in [s, e), or e. Eight bytes are tested at a time: chat text
+// rarely holds them, and a byte-by-byte loop would be most of the rendering time.
+const char* findMarkup(const char* s, const char* const e) {
+    while (e - s >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s, sizeof w);
+        if ((zeroByte(w ^ (kOnes * '\\')) | zeroByte(w ^ (kOnes * '{')) |
+             zeroByte(w ^ (kOnes * '}'))) != 0) {
+            break;
+        }
+        s += 8;
+    }
+    while (s < e && !needsEscape(*s)) {
+        ++s;
+    }
+    return s;
+}
+
+// Writes into a buffer sized up front; callers make room for a whole paragraph line at
+// once, so the per-line work is plain copying.
+class DocumentWriter {
+public:
+    explicit DocumentWriter(qsizetype estimate) {
+        buf_.resize(std::max<qsizetype>(estimate, 64));
+        p_ = buf_.data();
+        end_ = p_ + buf_.size();
+    }
+
+    void ensure(qsizetype n) {
+        if (end_ - p_ < n) {
+            grow(n);
+        }
+    }
+
+    // Unchecked: after ensure().
+    void put(QByteArrayView v) {
+        if (v.isEmpty()) {
+            return;
+        }
+        std::memcpy(p_, v.data(), static_cast<std::size_t>(v.size()));
+        p_ += v.size();
+    }
+    // Unchecked: after ensure() for twice the text's size. Clean runs are copied whole.
+    void putEscaped(QByteArrayView v) {
+        char* p = p_;
+        const char* s = v.data();
+        const char* const e = s + v.size();
+        while (s < e) {
+            const char* const run = s;
+            s = findMarkup(s, e);
+            if (s != run) {
+                std::memcpy(p, run, static_cast<std::size_t>(s - run));
+                p += s - run;
+            }
+            if (s == e) {
+                break;
+            }
+            *p++ = '\\';
+            *p++ = *s++;
+        }
+        p_ = p;
+    }
+
+    void line(QByteArrayView v) {
+        ensure(v.size() + 2);
+        put(v);
+        put(kCrLf);
+    }
+
+    QByteArray finish() {
+        buf_.truncate(p_ - buf_.constData());
+        return std::move(buf_);
+    }
+
+private:
+    void grow(qsizetype n) {
+        const qsizetype used = p_ - buf_.constData();
+        buf_.resize(std::max(buf_.size() + buf_.size() / 2, used + n));
+        p_ = buf_.data() + used;
+        end_ = buf_.data() + buf_.size();
+    }
+
+    QByteArray buf_;
+    char* p_ = nullptr;
+    char* end_ = nullptr;
+};
+
+void appendComponent(QByteArray& out, const char* name, int value) {
+    out.append(name);
+    out.append(QByteArray::number(value));
+}
+
+}  // namespace
+
+void appendRtfEscaped(QByteArray& out, QByteArrayView text) {
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (needsEscape(text[i])) {
+            out.append(text.sliced(runStart, i - runStart));
+            out.append('\\');
+            runStart = i;
+        }
+    }
+    out.append(text.sliced(runStart));
+}
+
+QByteArray renderLogDocument(const LineList& lines, const ColorTexts& colors,
+                             QByteArrayView fileName) {
+    // Every colour text is converted before anything is built; the first one that is not
+    // an integer ends the rendering with its conversion error.
+    std::array<std::int32_t, kColorSlotCount> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = strToInt(colors[i]);
+    }
+
+    QByteArray colorTable("{\\colortbl ;");
+    for (const std::int32_t v : values) {
+        const auto u = static_cast<std::uint32_t>(v);
+        appendComponent(colorTable, "\\red", static_cast<int>(u & 0xFF));
+        appendComponent(colorTable, "\\green", static_cast<int>((u >> 8) & 0xFF));
+        appendComponent(colorTable, "\\blue", static_cast<int>((u >> 16) & 0xFF));
+        colorTable.append(';');
+    }
+    colorTable.append("\\red0\\green192\\blue0;}");
+
+    // Most lines give one paragraph line: the line, an 18-byte prefix, "\f1" and CR LF.
+    const qsizetype estimate =
+        lines.writtenSize() + lines.size() * 24 + colorTable.size() + 2 * fileName.size() + 256;
+    DocumentWriter out(estimate);
+
+    out.line(kHeader.view());
+    out.line(colorTable);
+
+    out.ensure(kHeadingStart.size + 2 * fileName.size() + kHeadingEnd.size + 2);
+    out.put(kHeadingStart.view());
+    out.putEscaped(fileName);
+    out.put(kHeadingEnd.view());
+    out.put(kCrLf);
+
+    const qsizetype n = lines.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QByteArrayView line = lines.at(i);
+        const CategoryMask mask = categorize(line);
+        if (mask == 0) {
+            out.ensure(kPrefixNone.size + 2 * line.size() + kSuffix.size + 2);
+            out.put(kPrefixNone.view());
+            out.putEscaped(line);
+            out.put(kSuffix.view());
+            out.put(kCrLf);
+            continue;
+        }
+        // Lowest bit first is the test order.
+        for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
+            const CategoryStyle& style = kStyles[static_cast<std::size_t>(std::countr_zero(rest))];
+            const QByteArrayView text = line.sliced(std::min(style.removed, line.size()));
+            out.ensure(style.prefix.size() + 2 * text.size() + kSuffix.size + 2);
+            out.put(style.prefix);
+            out.putEscaped(text);
+            out.put(kSuffix.view());
+            out.put(kCrLf);
+        }
+    }
+
+    out.line(kClosing1.view());
+    out.line(kClosing2.view());
+    return out.finish();
+}
+
+void RenderLog(MemoryStream& source, const ViewerState& state, MemoryStream& renderedRtf) {
+    source.rewind();
+    const LineList lines = LineList::fromBytes(source.remaining());
+    source.position = source.bytes.size();
+    const QByteArray fileName = toCp1251(state.selectedFileName);
+    renderedRtf.assign(renderLogDocument(lines, state.colors, fileName));
+}
+
+QByteArray welcomeDocument() {
+    static constexpr auto kLine2 = cp1251(
+        u8R"({\colortbl ;\red104\green184\blue154;\red208\green65\blue223;\red70\green148\blue218;\red187\green89\blue73;\red43\green217\blue64;\red114\green93\blue167;\red255\green0\blue0;\red0\green0\blue255;})");
+    static constexpr auto kLine3 =
+        cp1251(u8R"(\viewkind4\uc1\pard\cf8\f0\fs20 Выберите файл для чтения.)");
+    static constexpr auto kLine5 =
+        cp1251(u8R"(\par \cf8 \f0 Пользуйтесь клавишей F2 для обновления текста.)");
+    const std::array<QByteArrayView, 7> lines = {kHeader.view(),   kLine2.view(), kLine3.view(),
+                                                 kClosing1.view(), kLine5.view(), kClosing1.view(),
+                                                 kClosing2.view()};
+    QByteArray out;
+    out.reserve(512);
+    for (const QByteArrayView line : lines) {
+        appendLine(out, line);
+    }
+    return out;
+}
+
+}  // namespace brevolta

@@ -1,0 +1,180 @@
+#include "core/logview/rich_document.h"
+
+#include "core/logview/rtf_reader.h"
+#include "core/text/cp1251.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace brevolta {
+
+// Failure messages show formats readably (found by argument-dependent lookup).
+static void PrintTo(const TextFormat& f, std::ostream* os) {
+    *os << "{color " << std::hex << f.color << std::dec << (f.autoColor ? " auto" : "")
+        << (f.italic ? " italic" : "") << (f.underline ? " underline" : "") << " size "
+        << f.halfPoints << "}";
+}
+
+namespace {
+
+TextFormat colored(QRgb c, std::uint16_t halfPoints = 20) {
+    TextFormat f;
+    f.color = c;
+    f.autoColor = false;
+    f.halfPoints = halfPoints;
+    return f;
+}
+
+std::vector<QByteArray> paragraphs(const RichDocument& doc) {
+    std::vector<QByteArray> out;
+    for (qsizetype p = 0; p < doc.paragraphCount(); ++p) {
+        out.push_back(doc.paragraphText(p).toByteArray());
+    }
+    return out;
+}
+
+// Three paragraphs: "red blue", an empty one, "auto".
+class RichDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        doc_.appendText("red ", red_);
+        doc_.appendText("blue", blue_);
+        doc_.endParagraph(blue_);
+        doc_.endParagraph(big_);
+        doc_.appendText("auto", TextFormat{});
+    }
+
+    const TextFormat red_ = colored(qRgb(255, 0, 0));
+    const TextFormat blue_ = colored(qRgb(0, 0, 255));
+    const TextFormat big_ = [] {
+        TextFormat f;
+        f.halfPoints = 40;
+        f.italic = true;
+        f.underline = true;
+        return f;
+    }();
+    RichDocument doc_;
+};
+
+TEST_F(RichDocumentTest, ParagraphsAndRuns) {
+    EXPECT_EQ(paragraphs(doc_), (std::vector<QByteArray>{"red blue", "", "auto"}));
+    EXPECT_EQ(doc_.text(), "red blueauto");
+    EXPECT_TRUE(doc_.hasText());
+    EXPECT_EQ(doc_.endPosition(), (DocPosition{2, 4}));
+
+    EXPECT_EQ(doc_.formatAt(0), red_);
+    EXPECT_EQ(doc_.formatAt(3), red_);
+    EXPECT_EQ(doc_.formatAt(4), blue_);
+
+    const auto first = doc_.runsFor(0);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(doc_.format(first[0].format), red_);
+    EXPECT_EQ(first[1].start, 4);
+    EXPECT_EQ(doc_.format(first[1].format), blue_);
+
+    // An empty paragraph is covered by one run.
+    EXPECT_EQ(doc_.runsFor(1).size(), 1u);
+    const auto last = doc_.runsFor(2);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(doc_.format(last[0].format), TextFormat{});
+}
+
+TEST_F(RichDocumentTest, EmptyAndCleared) {
+    RichDocument empty;
+    EXPECT_FALSE(empty.hasText());
+    EXPECT_EQ(empty.paragraphCount(), 1);
+    EXPECT_EQ(empty.runsFor(0).size(), 1u);
+    empty.appendText("", red_);
+    EXPECT_FALSE(empty.hasText());
+    empty.endParagraph(red_);
+    EXPECT_TRUE(empty.hasText());
+
+    doc_.clear();
+    EXPECT_FALSE(doc_.hasText());
+    EXPECT_EQ(paragraphs(doc_), std::vector<QByteArray>{""});
+    EXPECT_EQ(doc_.formatAt(0), TextFormat{});
+}
+
+TEST_F(RichDocumentTest, AppendContinuesTheOpenParagraph) {
+    RichDocument more;
+    more.appendText(" more", red_);
+    more.endParagraph(red_);
+    more.appendText("tail", blue_);
+    doc_.append(more);
+    EXPECT_EQ(paragraphs(doc_), (std::vector<QByteArray>{"red blue", "", "auto more", "tail"}));
+    EXPECT_EQ(doc_.formatAt(doc_.paragraphStart(2)), TextFormat{});
+    EXPECT_EQ(doc_.formatAt(doc_.paragraphStart(2) + 4), red_);
+    EXPECT_EQ(doc_.formatAt(doc_.paragraphStart(3)), blue_);
+}
+
+TEST_F(RichDocumentTest, PlainTextBetweenPositions) {
+    EXPECT_EQ(doc_.plainText({0, 0}, doc_.endPosition()), QStringLiteral("red blue\n\nauto"));
+    EXPECT_EQ(doc_.plainText({0, 4}, {2, 2}), QStringLiteral("blue\n\nau"));
+    EXPECT_EQ(doc_.plainText({2, 2}, {0, 4}), QStringLiteral("blue\n\nau"));
+    EXPECT_EQ(doc_.plainText({0, 1}, {0, 3}), QStringLiteral("ed"));
+    EXPECT_EQ(doc_.plainText({0, 2}, {0, 2}), QString());
+    // Offsets past a paragraph's end stop at its end.
+    EXPECT_EQ(doc_.plainText({0, 6}, {0, 99}), QStringLiteral("ue"));
+
+    RichDocument cyr;
+    cyr.appendText(toCp1251(u"Привет"), TextFormat{});
+    EXPECT_EQ(cyr.plainText({0, 0}, cyr.endPosition()), QStringLiteral("Привет"));
+}
+
+TEST_F(RichDocumentTest, RtfCopyReadsBackWithItsFormats) {
+    RichDocument doc;
+    const TextFormat italicRed = [this] {
+        TextFormat f = red_;
+        f.italic = true;
+        return f;
+    }();
+    doc.appendText("i am {x}", italicRed);
+    doc.appendText(" \\par", blue_);
+    doc.endParagraph(blue_);
+    doc.appendText(toCp1251(u"Ёж"), colored(qRgb(1, 2, 3), 30));
+
+    const QByteArray rtf = doc.toRtf({0, 0}, doc.endPosition());
+    RichDocument back;
+    ASSERT_TRUE(readRtf(rtf, back));
+    EXPECT_EQ(paragraphs(back), paragraphs(doc));
+    EXPECT_EQ(back.formatAt(0), italicRed);
+    EXPECT_EQ(back.formatAt(8), blue_);
+    EXPECT_EQ(back.formatAt(back.paragraphStart(1)), colored(qRgb(1, 2, 3), 30));
+}
+
+TEST_F(RichDocumentTest, RtfCopyOfAPart) {
+    const QByteArray rtf = doc_.toRtf({0, 4}, {2, 2});
+    RichDocument back;
+    ASSERT_TRUE(readRtf(rtf, back));
+    EXPECT_EQ(paragraphs(back), (std::vector<QByteArray>{"blue", "", "au"}));
+    EXPECT_EQ(back.formatAt(0), blue_);
+    // Only the colour used is in the table.
+    EXPECT_FALSE(rtf.contains("\\red255"));
+    EXPECT_TRUE(rtf.contains("\\blue255"));
+}
+
+TEST_F(RichDocumentTest, ViewSizeWritesNoSize) {
+    // Size 0 is the view's own font size: neither copy names a size for it.
+    RichDocument doc;
+    doc.appendText("x", TextFormat{});
+    const QByteArray rtf = doc.toRtf({0, 0}, doc.endPosition());
+    EXPECT_FALSE(rtf.contains("\\fs")) << rtf.constData();
+    EXPECT_FALSE(doc.toHtml({0, 0}, doc.endPosition()).contains(QStringLiteral("font-size")));
+}
+
+TEST_F(RichDocumentTest, HtmlCopy) {
+    RichDocument doc;
+    doc.appendText("<b>&", colored(qRgb(255, 0, 0), 21));
+    const QString html = doc.toHtml({0, 0}, doc.endPosition());
+    EXPECT_TRUE(html.contains(QStringLiteral("&lt;b&gt;&amp;"))) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("font-size:10.5pt;")));
+    EXPECT_TRUE(html.contains(QStringLiteral("color:#ff0000;")));
+
+    const QString part = doc_.toHtml({0, 0}, doc_.endPosition());
+    EXPECT_EQ(part.count(QStringLiteral("</p>")), 3);
+    EXPECT_FALSE(part.contains(QStringLiteral("font-style:italic;")));
+}
+
+}  // namespace
+}  // namespace brevolta
