@@ -12,10 +12,7 @@
 //   memory <name> <bytes>
 //   info <text>
 
-#if __has_include("app/main_window.h")
 #include "app/main_window.h"
-#define BREVOLTA_BENCH_WINDOW 1
-#endif
 #include "core/app/viewer_state.h"
 #include "core/logview/log_filter.h"
 #include "core/logview/render_log.h"
@@ -295,7 +292,6 @@ int runStages(const QString& path, int runs) {
     return 0;
 }
 
-#ifdef BREVOLTA_BENCH_WINDOW
 // --- Window: the real main window and its handlers -----------------------------------------
 
 int runWindow(const QString& path, int runs) {
@@ -450,12 +446,6 @@ int runWindow(const QString& path, int runs) {
     std::fflush(stdout);
     return 0;
 }
-#else
-int runWindow(const QString&, int) {
-    std::printf("info built without the main window\n");
-    return 0;
-}
-#endif
 
 }  // namespace
 }  // namespace brevolta
