@@ -10,6 +10,8 @@ namespace brevolta {
 // The application title: the executable's file name up to its first dot, every letter
 // after the first in lower case ("brevolta").
 QString applicationTitle();
+// The same rule for any executable path.
+QString titleFromFilePath(const QString& filePath);
 
 // Shows an error's message in the critical error box captioned with the application title,
 // a full stop added at the end.
@@ -35,6 +37,10 @@ class GuardedApplication : public QApplication {
 public:
     GuardedApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Delivers an event to receiver through the application object's own delivery, inside
+    // the guard; false when a handler threw.
+    static bool notifyGuarded(QObject* receiver, QEvent* event);
 };
 
 }  // namespace brevolta

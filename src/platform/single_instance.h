@@ -21,6 +21,10 @@ private:
     int fd_ = -1;
 };
 
+// Where the guard named name lives: "<name>.lock" in $XDG_RUNTIME_DIR (one per user logon),
+// or "<name>-<uid>.lock" in /tmp when that is not set.
+QString instanceLockPath(const QString& name);
+
 // True when another instance holds the guard named name. Otherwise takes it into mutex
 // (or, when it cannot be made at all, leaves mutex empty and lets the program start).
 bool IsAlreadyRunning(InstanceMutex& mutex, const QString& name = QStringLiteral("Brevolta"));

@@ -76,6 +76,8 @@ public:
 
     // The caption bar's rectangle in the group's coordinates.
     QRect captionRect() const;
+    // The item at pos (the group's coordinates), or nullptr; always nullptr while closed.
+    GroupBarItem* itemAt(const QPoint& pos) const;
 
     QSize sizeHint() const override;
 
@@ -90,6 +92,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -38,6 +38,12 @@ public:
     // Puts the bar at that share, moved into the limits; the share then reads as the
     // percentage of the bar's actual position.
     void setPercent(int percent);
+    // The share the form is designed with: the bar's share until setPercent moves it, and
+    // the share a pane that was collapsed before it was ever open reopens at. While the
+    // pane is collapsed, a setPercent of 0 keeps the share it will reopen at; any other
+    // share (moved into the limits) replaces it, and the pane stays collapsed.
+    void setDesignPercent(int percent);
+    int designPercent() const { return designPercent_; }
 
     bool isCollapsed() const { return collapsed_; }
     // The hot spot's click: collapses the first pane, or restores it.
@@ -68,6 +74,11 @@ private:
     int clampToLimits(int position) const;
     void setPosition(int position);
     void layoutPanes();
+    int coordinate(const QPoint& pos) const;
+    QRect barRectAt(int position) const;
+    void updateCursor(const QPoint& pos);
+    // Emits the signals for what changed since before.
+    void reportChanges(int percentBefore, bool collapsedBefore);
 
     Qt::Orientation orientation_;
     QWidget* first_ = nullptr;
@@ -81,8 +92,13 @@ private:
     int percent_ = 50;
     int position_ = 0;
     int savedPosition_ = 0;
+    int designPercent_ = 50;
     bool collapsed_ = false;
     bool dragging_ = false;
+    bool dragMoved_ = false;
+    bool hotSpotPressed_ = false;
+    int dragOffset_ = 0;
+    int dragPosition_ = 0;
     bool bumpMarks_ = false;
     QColor barColor_;
     QColor borderColor_;
