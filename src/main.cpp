@@ -7,6 +7,8 @@
 
 int main(int argc, char** argv) {
     using namespace brevolta;
+    // The pictures live in the widget library, which is linked statically.
+    Q_INIT_RESOURCE(brevolta);
 
     // A second instance ends at once, silently, and leaves the first alone.
     InstanceMutex instanceMutex;

@@ -344,9 +344,11 @@ void MainWindow::showEvent(QShowEvent* event) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        // The same key event is offered once for every widget it travels through.
-        if (widget && widget->window() == this && event != lastPreviewedKey_) {
-            lastPreviewedKey_ = event;
+        // A key the receiver ignores travels on to its parents and is offered here again for
+        // each of them: the window's handler sees it once, at its first receiver.
+        const bool travelling = event == lastPreviewedKey_ && lastKeyReceiver_ &&
+                                widget && widget->isAncestorOf(lastKeyReceiver_);
+        if (widget && widget->window() == this && !travelling) {
             auto* keyEvent = static_cast<QKeyEvent*>(event);
             const int key = keyEvent->key();
             const Qt::KeyboardModifiers shift = keyEvent->modifiers();
@@ -355,8 +357,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 runGuarded([&] { Edit_filter_customKeyDown(key, shift); });
             }
         }
-    } else if (event->type() == QEvent::KeyRelease) {
-        lastPreviewedKey_ = nullptr;
+        if (widget) {
+            lastPreviewedKey_ = event;
+            lastKeyReceiver_ = widget;
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

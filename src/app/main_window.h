@@ -7,6 +7,7 @@
 #include "dialogs/settings_dialog.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <array>
@@ -200,6 +201,7 @@ private:
     bool exiting_ = false;
     bool trayAvailable_ = true;
     const QEvent* lastPreviewedKey_ = nullptr;
+    QPointer<QWidget> lastKeyReceiver_;
 };
 
 }  // namespace brevolta

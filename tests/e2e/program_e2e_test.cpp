@@ -183,11 +183,11 @@ TEST(ProgramEndToEnd, FirstStartSecondInstanceAndCloseWriteTheDefaults) {
 
     const QStringList expected = {
         QStringLiteral("[Form]"),
-        QStringLiteral("WinState=wsNormal"),
         QStringLiteral("WinLeft=5"),
         QStringLiteral("WinTop=272"),
         QStringLiteral("WinHeight=669"),
         QStringLiteral("WinWidth=891"),
+        QStringLiteral("WinState=wsNormal"),
         QStringLiteral("Pan_logs_View=0"),
         QStringLiteral("Pan_edit_logs_View=0"),
         QStringLiteral("Pan_logs_percent=14"),

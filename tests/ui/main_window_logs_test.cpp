@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <unistd.h>
 

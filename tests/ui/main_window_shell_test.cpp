@@ -157,7 +157,8 @@ TEST_F(ShellTest, ExitWritesConfigOnceInOrderAndReleasesTheStreams) {
     EXPECT_FALSE(state.filteredText);
     EXPECT_FALSE(state.renderedRtf);
     const QByteArray config = readBytes(appDir() + QStringLiteral("config.ini"));
-    EXPECT_TRUE(config.startsWith("[Form]\r\nWinState=wsNormal\r\nWinLeft=5\r\nWinTop=272\r\n"))
+    EXPECT_TRUE(config.startsWith("[Form]\r\nWinLeft=5\r\nWinTop=272\r\nWinHeight=669\r\n"
+                                  "WinWidth=891\r\nWinState=wsNormal\r\n"))
         << config.toStdString();
     EXPECT_TRUE(config.contains("Pan_logs_View=1\r\nPan_edit_logs_View=0\r\n"
                                 "Pan_logs_percent=0\r\nPan_edit_logs_percent=49\r\n"));
