@@ -41,6 +41,10 @@ TEST(FuzzRegressions, RtfReader) {
         // A character the code page lacks, then one it has: each reading converts alike.
         {"unicode_after_unmappable", bytes("{\\rtf1\\u-3913?\\u1055?}")},
         {"unmappable_after_unicode", bytes("{\\rtf1\\u1055?\\u-3913?}")},
+        // Italic or underlined text copied as RTF must not read back with "i"/"ul" as text.
+        {"styled_text_copies_back",
+         bytes("{\\rtf1{\\colortbl ;\\red0\\green192\\blue0;}\\pard\\plain\\cf1\\i\\ul\\fs30 "
+               "heading\\par\\plain\\ul text}")},
     };
     expectAllPass(cases, fuzz::checkRtfReader);
 }
