@@ -1,0 +1,123 @@
+#include "dialogs/about_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace brevolta {
+namespace {
+
+// A control that keeps every key for itself.
+class KeyEater : public QWidget {
+public:
+    explicit KeyEater(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        ++keys;
+        event->accept();
+    }
+};
+
+class AboutDialogTest : public ::testing::Test {
+protected:
+    template <typename T>
+    T* child(const char* name) {
+        auto* widget = dialog_.findChild<T*>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    QPlainTextEdit* memo() { return child<QPlainTextEdit>("RzMemo1"); }
+    QPushButton* ok() { return child<QPushButton>("btn_ok"); }
+
+    AboutDialog dialog_;
+};
+
+TEST_F(AboutDialogTest, OkHasTheFocusAtEveryShowingSoEnterOrSpaceCloses) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        dialog_.show();
+        EXPECT_EQ(dialog_.focusWidget(), ok());
+        QTest::keyClick(dialog_.focusWidget(), key);
+        EXPECT_FALSE(dialog_.isVisible());
+        EXPECT_EQ(dialog_.result(), QDialog::Rejected);
+        // Leave the focus elsewhere; the next showing moves it back.
+        memo()->setFocus();
+    }
+}
+
+TEST_F(AboutDialogTest, EscClosesAlsoFromTheMemo) {
+    dialog_.show();
+    memo()->setFocus();
+    ASSERT_EQ(dialog_.focusWidget(), memo());
+    QTest::keyClick(memo(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog_.isVisible());
+    EXPECT_EQ(dialog_.result(), QDialog::Rejected);
+}
+
+TEST_F(AboutDialogTest, OkAndTitleBarCloseWithTheCancelResult) {
+    dialog_.show();
+    QTest::mouseClick(ok(), Qt::LeftButton);
+    EXPECT_FALSE(dialog_.isVisible());
+    EXPECT_EQ(dialog_.result(), QDialog::Rejected);
+    dialog_.show();
+    dialog_.close();
+    EXPECT_FALSE(dialog_.isVisible());
+    EXPECT_EQ(dialog_.result(), QDialog::Rejected);
+}
+
+TEST_F(AboutDialogTest, TermsCanBeCopiedButNotChanged) {
+    dialog_.show();
+    const QString text = memo()->toPlainText();
+    EXPECT_EQ(memo()->document()->blockCount(), 13);
+
+    memo()->setFocus();
+    QTest::keyClicks(memo(), QStringLiteral("abc"));
+    QTest::keyClick(memo(), Qt::Key_Backspace);
+    EXPECT_EQ(memo()->toPlainText(), text);
+
+    QTest::keyClick(memo(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+}
+
+TEST_F(AboutDialogTest, PictureIsBuiltIn) {
+    const QPixmap picture = child<QLabel>("Image1")->pixmap();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(49, 49));
+}
+
+TEST_F(AboutDialogTest, FixedSizeCaptionAndButton) {
+    EXPECT_EQ(dialog_.objectName(), QStringLiteral("frm_abaut"));
+    EXPECT_EQ(dialog_.windowTitle(), QStringLiteral("О программе..."));
+    EXPECT_EQ(dialog_.size(), QSize(424, 277));
+    EXPECT_EQ(dialog_.minimumSize(), dialog_.maximumSize());
+    // Both letters Cyrillic.
+    EXPECT_EQ(ok()->text(), QString::fromUtf16(u"\u041E\u043A"));
+    // The button's style sheet must not cost it the dialog's font.
+    EXPECT_EQ(ok()->font().pixelSize(), 11);
+    EXPECT_EQ(memo()->font().pixelSize(), 11);
+}
+
+TEST_F(AboutDialogTest, EscClosesBeforeTheFocusedControlSeesIt) {
+    dialog_.show();
+    auto* eater = new KeyEater(&dialog_);
+    eater->show();
+    eater->setFocus();
+    QTest::keyClick(eater, Qt::Key_A);
+    EXPECT_EQ(eater->keys, 1);
+    EXPECT_TRUE(dialog_.isVisible());
+    QTest::keyClick(eater, Qt::Key_Escape);
+    EXPECT_FALSE(dialog_.isVisible());
+    EXPECT_EQ(eater->keys, 1);
+}
+
+}  // namespace
+}  // namespace brevolta

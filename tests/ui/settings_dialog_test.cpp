@@ -1,0 +1,440 @@
+#include "dialogs/settings_dialog.h"
+
+#include "core/app/viewer_state.h"
+#include "core/text/app_error.h"
+#include "core/text/color_number.h"
+#include "dialogs/color_edit.h"
+#include "dialogs/font_combo_box.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+#include <vector>
+
+namespace brevolta {
+namespace {
+
+const char* const kEditNames[] = {"clEdit_clan", "clEdit_privat", "clEdit_group", "clEdit_say",
+                                  "clEdit_info", "clEdit_system", "clEdit_war",   "clEdit_magic"};
+const char* const kLabelNames[] = {"lbl_clan", "lbl_privat", "lbl_group", "lbl_say",
+                                   "lbl_info", "lbl_system", "lbl_war",   "lbl_magic"};
+const char* const kAllLabels[] = {"lbl_font", "lbl_clan",   "lbl_privat", "lbl_group", "lbl_say",
+                                  "lbl_info", "lbl_system", "lbl_war",    "lbl_magic"};
+
+class RecordingHost : public SettingsHost {
+public:
+    void setMessageViewFontName(const QString& name) override {
+        calls.push_back(QStringLiteral("font:") + name);
+    }
+    void RefreshView(std::uint8_t flag) override {
+        calls.push_back(QStringLiteral("refresh:%1").arg(flag));
+        shownDuringRefresh = dialog && dialog->isVisible();
+        if (onRefresh) {
+            onRefresh();
+        }
+    }
+
+    std::vector<QString> calls;
+    QWidget* dialog = nullptr;
+    bool shownDuringRefresh = false;
+    std::function<void()> onRefresh;
+};
+
+// A control that keeps every key for itself.
+class KeyEater : public QWidget {
+public:
+    explicit KeyEater(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
+    int keys = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        ++keys;
+        event->accept();
+    }
+};
+
+class SettingsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (QByteArray& text : state_.colors) {
+            text = "0";
+        }
+        state_.messageFontName = QStringLiteral("Arial");
+        dialog_ = std::make_unique<SettingsDialog>(state_, host_);
+        host_.dialog = dialog_.get();
+    }
+
+    void open() {
+        dialog_->fillFromState();
+        dialog_->show();
+    }
+
+    template <typename T>
+    T* child(const char* name) {
+        auto* widget = dialog_->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    ColorEdit* edit(int row) { return child<ColorEdit>(kEditNames[row]); }
+    QLabel* label(int row) { return child<QLabel>(kLabelNames[row]); }
+    QColor labelColor(int row) { return label(row)->palette().color(QPalette::WindowText); }
+    FontComboBox* fontList() { return child<FontComboBox>("clEdit_font"); }
+    QPushButton* button(const char* name) { return child<QPushButton>(name); }
+
+    // Picks a grid colour in a row's drop-down, as the player does.
+    void chooseGridColour(int row, int cell) {
+        edit(row)->showDropDown();
+        const QByteArray name = "colorCell" + QByteArray::number(cell);
+        QTest::mouseClick(edit(row)->dropDown()->findChild<QAbstractButton*>(QLatin1String(name)),
+                          Qt::LeftButton);
+    }
+
+    // A family this machine has, preferring the one the defaults name.
+    QString someFamily() {
+        const QStringList families = fontList()->families();
+        for (const QString& family : families) {
+            if (family == QLatin1String("Arial")) {
+                return family;
+            }
+        }
+        return families.value(families.size() / 2);
+    }
+
+    ViewerState state_;
+    RecordingHost host_;
+    std::unique_ptr<SettingsDialog> dialog_;
+};
+
+TEST_F(SettingsDialogTest, FirstStartShowsBlackAndSavesTheDefaults) {
+    open();
+    for (int row = 0; row < 8; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(edit(row)->selectedColor(), 0);
+        EXPECT_EQ(edit(row)->defaultColor(), 0);
+        EXPECT_EQ(labelColor(row), QColor(0, 0, 0));
+    }
+    EXPECT_EQ(child<QLabel>("lbl_font")->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    for (const char* name : kAllLabels) {
+        EXPECT_EQ(child<QLabel>(name)->font().family(), QStringLiteral("Arial")) << name;
+    }
+
+    button("btn_save")->click();
+
+    for (const QByteArray& text : state_.colors) {
+        EXPECT_EQ(text, "0");
+    }
+    // Where the machine has no Arial, the list selects nothing and the name stays.
+    EXPECT_EQ(state_.messageFontName, QStringLiteral("Arial"));
+    EXPECT_EQ(host_.calls,
+              (std::vector<QString>{QStringLiteral("font:Arial"), QStringLiteral("refresh:1")}));
+    EXPECT_TRUE(host_.shownDuringRefresh);
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+}
+
+TEST_F(SettingsDialogTest, EachRowReadsAndWritesItsOwnCategory) {
+    for (int row = 0; row < 8; ++row) {
+        state_.colors[static_cast<std::size_t>(row)] = QByteArray::number(row + 1);
+    }
+    open();
+    for (int row = 0; row < 8; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(edit(row)->selectedColor(), row + 1);
+        EXPECT_EQ(labelColor(row), QColor(row + 1, 0, 0));
+    }
+    // Change one row: only its label and its category follow.
+    chooseGridColour(3, 13);  // say := blue
+    EXPECT_EQ(labelColor(3), QColor(0, 0, 255));
+    EXPECT_EQ(labelColor(2), QColor(3, 0, 0));
+
+    button("btn_save")->click();
+    for (int row = 0; row < 8; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(state_.colors[static_cast<std::size_t>(row)],
+                  row == 3 ? QByteArray("16711680") : QByteArray::number(row + 1));
+    }
+}
+
+TEST_F(SettingsDialogTest, ColourTextsOpenAsTheirNumberAndSaveAsDecimal) {
+    struct Case {
+        QByteArray text;
+        std::int32_t number;
+        QColor shown;
+        QByteArray saved;
+    };
+    const Case cases[] = {
+        {"255", 255, QColor(255, 0, 0), "255"},
+        {"0xFF", 255, QColor(255, 0, 0), "255"},
+        {"$FF", 255, QColor(255, 0, 0), "255"},
+        {"  +65280", 65280, QColor(0, 255, 0), "65280"},
+        {"16777215", 16777215, QColor(255, 255, 255), "16777215"},
+        // No colour is not negative, so it is kept as it is.
+        {"536870911", kNoColor, QColor(0, 0, 0), "536870911"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.constData());
+        state_.color(ColorSlot::Clan) = c.text;
+        host_.calls.clear();
+        open();
+        EXPECT_EQ(edit(0)->selectedColor(), c.number);
+        EXPECT_EQ(edit(0)->defaultColor(), c.number);
+        EXPECT_EQ(labelColor(0), c.shown);
+
+        edit(0)->showDropDown();
+        EXPECT_TRUE(edit(0)
+                        ->dropDown()
+                        ->findChild<QAbstractButton*>(QStringLiteral("defaultButton"))
+                        ->isChecked());
+        edit(0)->closeDropDown();
+
+        button("btn_save")->click();
+        EXPECT_EQ(state_.color(ColorSlot::Clan), c.saved);
+        EXPECT_EQ(host_.calls.size(), 2u);
+    }
+}
+
+TEST_F(SettingsDialogTest, SystemColourShowsItsCurrentValueAndSavesItsRgb) {
+    const QPalette saved = QApplication::palette();
+    QPalette palette = saved;
+    palette.setColor(QPalette::Active, QPalette::Base, QColor(250, 240, 200));
+    QApplication::setPalette(palette);
+
+    state_.color(ColorSlot::Info) = "-16777211";
+    open();
+    const int info = 4;
+    EXPECT_EQ(edit(info)->selectedColor(), -16777211);
+    EXPECT_EQ(labelColor(info), QColor(250, 240, 200));
+    EXPECT_EQ(edit(info)->grab().toImage().pixelColor(70, 10), QColor(250, 240, 200));
+
+    button("btn_save")->click();
+    QApplication::setPalette(saved);
+    EXPECT_EQ(state_.color(ColorSlot::Info), QByteArray::number(rgbColorNumber(250, 240, 200)));
+}
+
+TEST_F(SettingsDialogTest, BadColourTextStopsOpeningAtItsRow) {
+    for (QByteArray& text : state_.colors) {
+        text = "128";
+    }
+    const QString family = someFamily();
+    state_.messageFontName = family;
+    open();
+    dialog_->hide();
+
+    for (const QByteArray& bad : {QByteArray("abc"), QByteArray("12x"), QByteArray("")}) {
+        SCOPED_TRACE(bad.constData());
+        state_.color(ColorSlot::Clan) = "255";
+        state_.color(ColorSlot::Privat) = "65280";
+        state_.color(ColorSlot::Group) = bad;
+        state_.color(ColorSlot::Say) = "16711680";
+        state_.messageFontName = QStringLiteral("No Such Font Family 42");
+        const ColorTexts before = state_.colors;
+
+        QString message;
+        try {
+            dialog_->fillFromState();
+        } catch (const AppError& error) {
+            message = error.message();
+        }
+        EXPECT_EQ(
+            message,
+            QStringLiteral("'%1' is not a valid integer value").arg(QString::fromLatin1(bad)));
+        EXPECT_EQ(edit(0)->selectedColor(), 255);
+        EXPECT_EQ(labelColor(0), QColor(255, 0, 0));
+        EXPECT_EQ(edit(1)->selectedColor(), 65280);
+        for (int row = 2; row < 8; ++row) {
+            EXPECT_EQ(edit(row)->selectedColor(), 128) << row;
+            EXPECT_EQ(edit(row)->defaultColor(), 128) << row;
+        }
+        // The font list and the labels' face keep what they held.
+        EXPECT_EQ(fontList()->selectedFontName(), family);
+        EXPECT_EQ(child<QLabel>("lbl_font")->font().family(), family);
+        EXPECT_EQ(state_.colors, before);
+        EXPECT_TRUE(host_.calls.empty());
+    }
+}
+
+TEST_F(SettingsDialogTest, DefaultBringsBackTheColourOfOpening) {
+    state_.color(ColorSlot::Clan) = "255";
+    open();
+    chooseGridColour(0, 11);  // green
+    EXPECT_EQ(labelColor(0), QColor(0, 128, 0));
+
+    edit(0)->showDropDown();
+    QTest::mouseClick(
+        edit(0)->dropDown()->findChild<QAbstractButton*>(QStringLiteral("defaultButton")),
+        Qt::LeftButton);
+    EXPECT_EQ(edit(0)->selectedColor(), 255);
+    EXPECT_EQ(labelColor(0), QColor(255, 0, 0));
+}
+
+TEST_F(SettingsDialogTest, EveryWayOfClosingWithoutSavingKeepsTheState) {
+    struct Way {
+        const char* name;
+        std::function<void()> close;
+    };
+    const Way ways[] = {
+        {"Esc on the close button",
+         [this] { QTest::keyClick(dialog_->focusWidget(), Qt::Key_Escape); }},
+        {"Esc on a colour edit",
+         [this] {
+             edit(5)->setFocus();
+             QTest::keyClick(edit(5), Qt::Key_Escape);
+         }},
+        {"Esc on the font list",
+         [this] {
+             fontList()->setFocus();
+             QTest::keyClick(fontList(), Qt::Key_Escape);
+         }},
+        {"the close button", [this] { button("btn_cancel")->click(); }},
+        {"the title bar", [this] { dialog_->close(); }},
+    };
+    state_.color(ColorSlot::War) = "255";
+    state_.messageFontName = someFamily();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        open();
+        chooseGridColour(6, 13);
+        fontList()->setFocus();
+        QTest::keyClick(fontList(), Qt::Key_Down);
+        ASSERT_NE(fontList()->selectedFontName(), state_.messageFontName);
+        dialog_->activateWindow();
+        button("btn_cancel")->setFocus();
+        const ColorTexts colors = state_.colors;
+        const QString font = state_.messageFontName;
+
+        way.close();
+
+        EXPECT_FALSE(dialog_->isVisible());
+        EXPECT_EQ(dialog_->result(), QDialog::Rejected);
+        EXPECT_EQ(state_.colors, colors);
+        EXPECT_EQ(state_.messageFontName, font);
+        EXPECT_TRUE(host_.calls.empty());
+
+        // The next opening shows the stored values again.
+        dialog_->fillFromState();
+        EXPECT_EQ(edit(6)->selectedColor(), 255);
+        EXPECT_EQ(fontList()->selectedFontName(), font);
+    }
+}
+
+TEST_F(SettingsDialogTest, EscInAnOpenDropDownClosesOnlyTheDropDown) {
+    open();
+    edit(2)->showDropDown();
+    QTest::keyClick(edit(2)->dropDown()->focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(edit(2)->isDroppedDown());
+    EXPECT_TRUE(dialog_->isVisible());
+}
+
+TEST_F(SettingsDialogTest, CloseButtonHasTheFocusAtEveryShowing) {
+    open();
+    EXPECT_EQ(dialog_->focusWidget(), button("btn_cancel"));
+    edit(3)->setFocus();
+    dialog_->hide();
+    open();
+    EXPECT_EQ(dialog_->focusWidget(), button("btn_cancel"));
+
+    // So Enter at once closes without saving, and so does Space.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        open();
+        QTest::keyClick(dialog_->focusWidget(), key);
+        EXPECT_FALSE(dialog_->isVisible()) << key;
+    }
+    EXPECT_TRUE(host_.calls.empty());
+}
+
+TEST_F(SettingsDialogTest, EnterOnAColourEditSavesNothing) {
+    open();
+    edit(1)->setFocus();
+    QTest::keyClick(edit(1), Qt::Key_Return);
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_TRUE(host_.calls.empty());
+    // Enter on the focused save button saves.
+    button("btn_save")->setFocus();
+    QTest::keyClick(button("btn_save"), Qt::Key_Return);
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_EQ(host_.calls.size(), 2u);
+}
+
+TEST_F(SettingsDialogTest, FontNameInOtherCaseSelectsTheListEntryAndSavesItsSpelling) {
+    const QString family = someFamily();
+    QString typed = family.toLower();
+    if (typed == family) {
+        typed = family.toUpper();
+    }
+    state_.messageFontName = typed;
+    open();
+    EXPECT_EQ(fontList()->selectedFontName(), family);
+    // The labels take the name as the state spells it.
+    EXPECT_EQ(child<QLabel>("lbl_magic")->font().family(), QFont(typed).family());
+
+    button("btn_save")->click();
+    EXPECT_EQ(state_.messageFontName, family);
+    EXPECT_EQ(host_.calls.front(), QStringLiteral("font:") + family);
+}
+
+TEST_F(SettingsDialogTest, FontTheListLacksIsKeptWhenNothingIsChosen) {
+    state_.messageFontName = QStringLiteral("No Such Font Family 42");
+    open();
+    EXPECT_EQ(fontList()->currentIndex(), -1);
+    button("btn_save")->click();
+    EXPECT_EQ(state_.messageFontName, QStringLiteral("No Such Font Family 42"));
+    EXPECT_EQ(host_.calls, (std::vector<QString>{QStringLiteral("font:No Such Font Family 42"),
+                                                 QStringLiteral("refresh:1")}));
+}
+
+TEST_F(SettingsDialogTest, ChosenFontPreviewsInAllLabelsAndIsSaved) {
+    state_.messageFontName = someFamily();
+    open();
+    fontList()->setFocus();
+    QTest::keyClick(fontList(), Qt::Key_Down);
+    const QString chosen = fontList()->selectedFontName();
+    ASSERT_NE(chosen, state_.messageFontName);
+    for (const char* name : kAllLabels) {
+        EXPECT_EQ(child<QLabel>(name)->font().family(), chosen) << name;
+        EXPECT_EQ(child<QLabel>(name)->font().pixelSize(), 11) << name;
+    }
+    button("btn_save")->click();
+    EXPECT_EQ(state_.messageFontName, chosen);
+    EXPECT_EQ(host_.calls.front(), QStringLiteral("font:") + chosen);
+}
+
+TEST_F(SettingsDialogTest, FailingRebuildStillClosesTheDialogWithTheStateSaved) {
+    host_.onRefresh = [] { throw AppError(QStringLiteral("Cannot open file")); };
+    state_.color(ColorSlot::Magic) = "0xFF";
+    open();
+    EXPECT_THROW(dialog_->btn_saveClick(), AppError);
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_TRUE(host_.shownDuringRefresh);
+    EXPECT_EQ(state_.color(ColorSlot::Magic), "255");
+    EXPECT_EQ(host_.calls.front(), QStringLiteral("font:Arial"));
+}
+
+TEST_F(SettingsDialogTest, FixedSizeCaptionAndNames) {
+    EXPECT_EQ(dialog_->objectName(), QStringLiteral("frm_settings"));
+    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Настройки"));
+    EXPECT_EQ(dialog_->size(), QSize(413, 325));
+    EXPECT_EQ(dialog_->minimumSize(), dialog_->maximumSize());
+}
+
+TEST_F(SettingsDialogTest, EscClosesBeforeTheFocusedControlSeesIt) {
+    open();
+    auto* eater = new KeyEater(dialog_.get());
+    eater->show();
+    eater->setFocus();
+    QTest::keyClick(eater, Qt::Key_A);
+    EXPECT_EQ(eater->keys, 1);
+    EXPECT_TRUE(dialog_->isVisible());
+    QTest::keyClick(eater, Qt::Key_Escape);
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_EQ(eater->keys, 1);
+}
+
+}  // namespace
+}  // namespace brevolta
