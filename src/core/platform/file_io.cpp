@@ -1,5 +1,7 @@
 #include "core/platform/file_io.h"
 
+#include "core/platform/large_buffer.h"
+#include "core/platform/parallel.h"
 #include "core/text/app_error.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -104,6 +107,56 @@ qsizetype readInto(int fd, char* buffer, qsizetype size) {
     return done;
 }
 
+// Like readInto, from a position of the file, leaving the file's own position alone.
+qsizetype preadInto(int fd, char* buffer, qsizetype size, qsizetype offset) {
+    qsizetype done = 0;
+    while (done < size) {
+        const std::size_t want = std::min(static_cast<std::size_t>(size - done), kMaxIoChunk);
+        const ssize_t n = ::pread(fd, buffer + done, want, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -errno;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += n;
+    }
+    return done;
+}
+
+// Reads the first size bytes of the file into buffer, a large file in pieces by several
+// threads; returns the bytes read (fewer when the file ended early) or -errno.
+qsizetype readStart(int fd, char* buffer, qsizetype size) {
+    const int pieces = parallelPieces(size);
+    if (pieces <= 1) {
+        return readInto(fd, buffer, size);
+    }
+    std::vector<qsizetype> got(static_cast<std::size_t>(pieces));
+    runInParallel(pieces, [&](int i) {
+        const qsizetype from = pieceStart(size, i, pieces);
+        got[static_cast<std::size_t>(i)] =
+            preadInto(fd, buffer + from, pieceStart(size, i + 1, pieces) - from, from);
+    });
+    // The text read is what lies before the first piece that failed or came up short.
+    for (int i = 0; i < pieces; ++i) {
+        const qsizetype n = got[static_cast<std::size_t>(i)];
+        if (n < 0) {
+            return n;
+        }
+        const qsizetype from = pieceStart(size, i, pieces);
+        if (n < pieceStart(size, i + 1, pieces) - from) {
+            return from + n;
+        }
+    }
+    if (::lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0) {
+        return -errno;
+    }
+    return size;
+}
+
 // Reads until read() reports the end. The size fstat gave is only the first guess: a file
 // that shrank ends early, one that grew is read on in small pieces.
 QByteArray readToEnd(int fd, qsizetype expected, const QString& path) {
@@ -114,8 +167,8 @@ QByteArray readToEnd(int fd, qsizetype expected, const QString& path) {
     if (expected < 0 || static_cast<std::uint64_t>(expected) > memoryLimit()) {
         throw std::bad_alloc();
     }
-    QByteArray data(expected, Qt::Uninitialized);
-    const qsizetype got = expected == 0 ? 0 : readInto(fd, data.data(), expected);
+    QByteArray data = largeBuffer(expected);
+    const qsizetype got = expected == 0 ? 0 : readStart(fd, data.data(), expected);
     if (got < 0) {
         throw readError(got);
     }

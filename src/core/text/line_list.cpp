@@ -1,56 +1,192 @@
 #include "core/text/line_list.h"
 
 #include "core/platform/file_io.h"
+#include "core/platform/large_buffer.h"
+#include "core/platform/parallel.h"
 
 #include <algorithm>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace brevolta {
 
 namespace {
 
-// The position of the next c at or after from, or end when there is none.
-qsizetype findByte(const char* data, qsizetype from, qsizetype end, char c) {
-    const void* hit = std::memchr(data + from, c, static_cast<std::size_t>(end - from));
-    return hit == nullptr ? end : static_cast<const char*>(hit) - data;
+// Calls fn(p) for every CR and LF at p in [from, to), in order; 16 bytes at a time.
+template <typename Fn>
+inline void forEachBreakByte(const char* data, qsizetype from, qsizetype to, Fn&& fn) {
+    qsizetype p = from;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; p + 16 <= to; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        while (mask != 0) {
+            fn(p + __builtin_ctz(mask));
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; p < to; ++p) {
+        if (data[p] == '\r' || data[p] == '\n') {
+            fn(p);
+        }
+    }
+}
+
+// What the first pass learns about one piece of the text: it counts CRs, LFs and the LFs
+// that follow a CR; every CR ends a line, and so does every other LF.
+struct PieceScan {
+    qsizetype crs = 0;
+    qsizetype lfs = 0;
+    qsizetype crLfs = 0;
+    qsizetype lastBreak = -1;  // the last CR or LF in the piece
+    qsizetype nul = -1;        // the first NUL in the piece; the piece was scanned up to it
+
+    qsizetype lineEnds() const { return crs + lfs - crLfs; }
+};
+
+inline int popCount(unsigned v) {
+    return __builtin_popcount(v);
+}
+
+// Counts the line ends of [from, to) and finds the first NUL there.
+PieceScan scanPiece(const char* data, qsizetype from, qsizetype to) {
+    PieceScan scan;
+    qsizetype p = from;
+    bool afterCr = from > 0 && data[from - 1] == '\r';
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    for (; p + 16 <= to; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
+        auto crMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        auto lfMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+        const auto nulMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
+        if (nulMask != 0) {
+            // The text ends here: what lies at and after the NUL is not looked at.
+            const int at = __builtin_ctz(nulMask);
+            const unsigned keep = (1u << at) - 1;
+            crMask &= keep;
+            lfMask &= keep;
+            scan.nul = p + at;
+        }
+        const unsigned crLfMask = lfMask & ((crMask << 1) | (afterCr ? 1u : 0u));
+        scan.crs += popCount(crMask);
+        scan.lfs += popCount(lfMask);
+        scan.crLfs += popCount(crLfMask);
+        if ((crMask | lfMask) != 0) {
+            scan.lastBreak = p + 31 - __builtin_clz(crMask | lfMask);
+        }
+        if (scan.nul >= 0) {
+            return scan;
+        }
+        afterCr = (crMask & 0x8000u) != 0;
+    }
+#endif
+    for (; p < to; ++p) {
+        const char c = data[p];
+        if (c == '\0') {
+            scan.nul = p;
+            return scan;
+        }
+        if (c == '\r') {
+            ++scan.crs;
+            scan.lastBreak = p;
+        } else if (c == '\n') {
+            ++scan.lfs;
+            scan.crLfs += afterCr ? 1 : 0;
+            scan.lastBreak = p;
+        }
+        afterCr = c == '\r';
+    }
+    return scan;
 }
 
 }  // namespace
 
 LineList LineList::fromBytes(QByteArray bytes) {
+    const qsizetype size = bytes.size();
+    return fromBytes(std::move(bytes), parallelPieces(size));
+}
+
+LineList LineList::fromBytes(QByteArray bytes, int pieces) {
     LineList list;
     list.bytes_ = std::move(bytes);
     const char* data = list.bytes_.constData();
-    const qsizetype end = findByte(data, 0, list.bytes_.size(), '\0');
-    if (end == 0) {
+    const qsizetype size = list.bytes_.size();
+    if (size == 0) {
         return list;
     }
+    pieces = static_cast<int>(std::clamp<qsizetype>(pieces, 1, size));
 
-    // A rough guess of the line count, so a large text grows the index only a few times.
-    list.lines_.reserve(static_cast<std::size_t>(std::min<qsizetype>(end / 48 + 16, end + 1)));
+    // Two passes over even pieces of the text: count the line ends of each piece, then let
+    // every piece write its lines into its own part of the index. A line end is told from
+    // the bytes around it alone, so the pieces need not start at a line.
+    std::vector<PieceScan> scans(static_cast<std::size_t>(pieces));
+    runInParallel(pieces, [&](int i) {
+        scans[static_cast<std::size_t>(i)] =
+            scanPiece(data, pieceStart(size, i, pieces), pieceStart(size, i + 1, pieces));
+    });
 
-    // The next CR and the next LF are each searched once and kept until passed, so the text is
-    // scanned with memchr and not byte by byte.
-    qsizetype nextCr = findByte(data, 0, end, '\r');
-    qsizetype nextLf = findByte(data, 0, end, '\n');
-    qsizetype pos = 0;
-    while (pos < end) {
-        if (nextCr < pos) {
-            nextCr = findByte(data, pos, end, '\r');
-        }
-        if (nextLf < pos) {
-            nextLf = findByte(data, pos, end, '\n');
-        }
-        const qsizetype lineEnd = std::min(nextCr, nextLf);
-        list.lines_.push_back(Span{pos, lineEnd - pos});
-        if (lineEnd == end) {
+    // The text ends at its first NUL: the pieces after it do not count.
+    qsizetype end = size;
+    for (std::size_t i = 0; i < scans.size(); ++i) {
+        if (scans[i].nul >= 0) {
+            end = scans[i].nul;
+            scans.resize(i + 1);
             break;
         }
-        pos = lineEnd + 1;
-        if (data[lineEnd] == '\r' && pos < end && data[pos] == '\n') {
-            ++pos;
-        }
     }
+    std::vector<qsizetype> firstLine(scans.size());
+    std::vector<qsizetype> firstStart(scans.size());
+    qsizetype count = 0;
+    qsizetype lineStart = 0;
+    qsizetype crs = 0;
+    qsizetype lfs = 0;
+    qsizetype crLfs = 0;
+    for (std::size_t i = 0; i < scans.size(); ++i) {
+        firstLine[i] = count;
+        firstStart[i] = lineStart;
+        count += scans[i].lineEnds();
+        if (scans[i].lastBreak >= 0) {
+            lineStart = scans[i].lastBreak + 1;
+        }
+        crs += scans[i].crs;
+        lfs += scans[i].lfs;
+        crLfs += scans[i].crLfs;
+    }
+    // The text after the last line end is one more line; a line end at the very end adds none.
+    const bool lastLineOpen = lineStart < end;
+    list.lines_.resize(static_cast<std::size_t>(count + (lastLineOpen ? 1 : 0)));
+
+    Span* spans = list.lines_.data();
+    runInParallel(static_cast<int>(scans.size()), [&](int i) {
+        const auto piece = static_cast<std::size_t>(i);
+        Span* out = spans + firstLine[piece];
+        qsizetype start = firstStart[piece];
+        const qsizetype to = std::min(pieceStart(size, i + 1, pieces), end);
+        forEachBreakByte(data, pieceStart(size, i, pieces), to, [&](qsizetype p) {
+            if (data[p] == '\n' && p > 0 && data[p - 1] == '\r') {
+                start = p + 1;  // the LF of a CR LF
+                return;
+            }
+            *out++ = Span{start, p - start};
+            start = p + 1;
+        });
+    });
+    if (lastLineOpen) {
+        list.lines_.back() = Span{lineStart, end - lineStart};
+    }
+    // Already in the written form: every line end is a CR LF, nothing follows the last one
+    // and there is no NUL.
+    list.canonical_ = crs == crLfs && lfs == crLfs && !lastLineOpen && end == size;
     return list;
 }
 
@@ -59,6 +195,9 @@ LineList LineList::readFile(const QString& path) {
 }
 
 qsizetype LineList::writtenSize() const {
+    if (canonical_) {
+        return bytes_.size();
+    }
     qsizetype total = 0;
     for (const Span& s : lines_) {
         total += s.length + 2;
@@ -66,26 +205,71 @@ qsizetype LineList::writtenSize() const {
     return total;
 }
 
+void LineList::writeRange(char* dest, std::size_t first, std::size_t last) const {
+    // Lines that end in CR LF in the source are written exactly as they stand there, so a
+    // run of them is one copy; only the other line ends break the run.
+    const char* source = bytes_.constData();
+    const std::size_t count = lines_.size();
+    const qsizetype sourceSize = bytes_.size();
+    qsizetype runStart = first < last ? lines_[first].begin : 0;
+    qsizetype runEnd = runStart;
+    for (std::size_t i = first; i < last; ++i) {
+        const Span& s = lines_[i];
+        const qsizetype lineEnd = s.begin + s.length;
+        const bool endsInCrLf = i + 1 < count
+                                    ? lines_[i + 1].begin == lineEnd + 2
+                                    : lineEnd + 2 <= sourceSize && source[lineEnd] == '\r' &&
+                                          source[lineEnd + 1] == '\n';
+        if (endsInCrLf) {
+            runEnd = lineEnd + 2;
+            continue;
+        }
+        const auto n = static_cast<std::size_t>(lineEnd - runStart);
+        std::memcpy(dest, source + runStart, n);
+        dest += n;
+        *dest++ = '\r';
+        *dest++ = '\n';
+        runStart = runEnd = i + 1 < count ? lines_[i + 1].begin : lineEnd;
+    }
+    std::memcpy(dest, source + runStart, static_cast<std::size_t>(runEnd - runStart));
+}
+
 void LineList::appendTo(QByteArray& out) const {
     if (lines_.empty()) {
         return;
     }
-    // Sized once, then filled with plain copies.
-    const qsizetype start = out.size();
-    out.resize(start + writtenSize());
-    char* dest = out.data() + start;
-    const char* source = bytes_.constData();
-    for (const Span& s : lines_) {
-        std::memcpy(dest, source + s.begin, static_cast<std::size_t>(s.length));
-        dest += s.length;
-        *dest++ = '\r';
-        *dest++ = '\n';
-    }
+    out.append(toBytes());
 }
 
 QByteArray LineList::toBytes() const {
-    QByteArray out;
-    appendTo(out);
+    if (canonical_) {
+        return bytes_;
+    }
+    if (lines_.empty()) {
+        return {};
+    }
+    // Even pieces of the list, each written at its own offset of a buffer sized once.
+    const int pieces = static_cast<int>(
+        std::min<qsizetype>(parallelPieces(bytes_.size()), static_cast<qsizetype>(lines_.size())));
+    std::vector<std::size_t> firstLine(static_cast<std::size_t>(pieces) + 1);
+    std::vector<qsizetype> offset(static_cast<std::size_t>(pieces) + 1);
+    for (int i = 0; i <= pieces; ++i) {
+        firstLine[static_cast<std::size_t>(i)] =
+            static_cast<std::size_t>(pieceStart(static_cast<qsizetype>(lines_.size()), i, pieces));
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(pieces); ++i) {
+        qsizetype written = 0;
+        for (std::size_t line = firstLine[i]; line < firstLine[i + 1]; ++line) {
+            written += lines_[line].length + 2;
+        }
+        offset[i + 1] = offset[i] + written;
+    }
+    QByteArray out = largeBuffer(offset.back());
+    char* dest = out.data();
+    runInParallel(pieces, [&](int i) {
+        const auto piece = static_cast<std::size_t>(i);
+        writeRange(dest + offset[piece], firstLine[piece], firstLine[piece + 1]);
+    });
     return out;
 }
 

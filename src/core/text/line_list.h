@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/large_buffer.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -20,8 +22,11 @@ class LineList {
 public:
     LineList() = default;
 
-    // Takes the bytes (shared, not copied) and splits them into lines.
+    // Takes the bytes (shared, not copied) and splits them into lines. A large text is
+    // split by several threads; the second form says into how many pieces, and the result
+    // is the same for every number.
     static LineList fromBytes(QByteArray bytes);
+    static LineList fromBytes(QByteArray bytes, int pieces);
 
     // Reads a whole file. Fails with AppError "Cannot open file "<path>". <reason>".
     static LineList readFile(const QString& path);
@@ -38,6 +43,8 @@ public:
 
     // Appends the written form (every line followed by CR LF) to out.
     void appendTo(QByteArray& out) const;
+    // The written form. When the bytes read are that form already (every line ends in CR LF,
+    // no NUL), they are returned shared, without a copy.
     QByteArray toBytes() const;
 
     // Writes the list to a file, creating or emptying it. Fails with AppError
@@ -50,8 +57,11 @@ private:
         qsizetype length;
     };
 
+    void writeRange(char* dest, std::size_t first, std::size_t last) const;
+
     QByteArray bytes_;
-    std::vector<Span> lines_;
+    std::vector<Span, UninitializedAllocator<Span>> lines_;
+    bool canonical_ = true;
 };
 
 // Appends one line and its CR LF to a line list being written.

@@ -1,0 +1,39 @@
+#include "core/platform/large_buffer.h"
+
+#include <cstdint>
+
+#include <sys/mman.h>
+
+namespace brevolta {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace
+
+void adviseHugePages(void* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    // Below a few huge pages the hint buys nothing.
+    if (size < 4 * kHugePage) {
+        return;
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+QByteArray largeBuffer(qsizetype size) {
+    QByteArray buffer(size, Qt::Uninitialized);
+    adviseHugePages(buffer.data(), static_cast<std::size_t>(size));
+    return buffer;
+}
+
+}  // namespace brevolta

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <memory>
+#include <new>
+
+namespace brevolta {
+
+// A byte buffer of the given size, not zeroed. A large one is backed by huge pages where
+// the system offers them, so filling it costs a few hundred page faults, not tens of
+// thousands.
+QByteArray largeBuffer(qsizetype size);
+
+// Advises huge pages for the whole pages inside [data, data + size); a hint, nothing more.
+void adviseHugePages(void* data, std::size_t size);
+
+// An allocator whose resize() leaves new elements of a trivial type uninitialized, so a
+// large index is not zeroed by one thread before the threads that fill it get to it. Large
+// blocks are advised huge pages like largeBuffer().
+template <typename T>
+struct UninitializedAllocator {
+    using value_type = T;
+
+    UninitializedAllocator() = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) {}
+
+    T* allocate(std::size_t n) {
+        T* p = std::allocator<T>().allocate(n);
+        adviseHugePages(p, n * sizeof(T));
+        return p;
+    }
+    void deallocate(T* p, std::size_t n) { std::allocator<T>().deallocate(p, n); }
+
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+
+    template <typename U>
+    bool operator==(const UninitializedAllocator<U>&) const {
+        return true;
+    }
+};
+
+}  // namespace brevolta
