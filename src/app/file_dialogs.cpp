@@ -14,8 +14,7 @@ std::optional<QString> PlatformFileDialogs::selectFolder(QWidget* parent) {
     return QDir::toNativeSeparators(folder);
 }
 
-std::optional<QString> PlatformFileDialogs::selectSaveFile(QWidget* parent,
-                                                           const QString& fileName,
+std::optional<QString> PlatformFileDialogs::selectSaveFile(QWidget* parent, const QString& fileName,
                                                            const QString& nameFilter,
                                                            const QString& folder) {
     QFileDialog dialog(parent);

@@ -60,7 +60,9 @@ MainWindow::MainWindow(ViewerState& state, MainWindowOptions options, QWidget* p
     FormCreate();
 }
 
-MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+}
 
 void MainWindow::setDialogs(SettingsDialog* settings, AboutDialog* about) {
     settingsDialog_ = settings;
@@ -98,10 +100,9 @@ void MainWindow::buildControls() {
     TabSheet2->setPalette(pagePal);
     RzPageControl1->addTab(TabSheet2, QStringLiteral("Логи"));
 
-    referencePage = new ReferencePage(state_.appDir.isEmpty() ? QString() : state_.appDir,
-                                      [this](const QString& text) {
-                                          RzStatusPane5->setText(text);
-                                      });
+    referencePage =
+        new ReferencePage(state_.appDir.isEmpty() ? QString() : state_.appDir,
+                          [this](const QString& text) { RzStatusPane5->setText(text); });
     TabSheet1 = referencePage;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     RzPageControl1->addTab(TabSheet1, QStringLiteral("Справочная информация"));
@@ -226,7 +227,8 @@ void MainWindow::buildMessagePane() {
     RzLabel1->setObjectName(QStringLiteral("RzLabel1"));
     RzLabel1->setGeometry(16, 4, 233, 18);
     RzLabel1->setFont(style::verdana(13));
-    RzLabel1->setStyleSheet(QStringLiteral("color: #000080; border: none; background: transparent;"));
+    RzLabel1->setStyleSheet(
+        QStringLiteral("color: #000080; border: none; background: transparent;"));
 
     Edit_filter_custom = new QLineEdit(Pan_filter_custom);
     Edit_filter_custom->setObjectName(QStringLiteral("Edit_filter_custom"));
@@ -247,8 +249,9 @@ void MainWindow::buildStatusBar() {
     bar->setObjectName(QStringLiteral("RzStatusBar1"));
     bar->setFixedHeight(19);
     bar->setSizeGripEnabled(true);
-    bar->setStyleSheet(QStringLiteral("QStatusBar { background: #F4F4F0; border: none; }"
-                                      "QStatusBar::item { border: none; }"));
+    bar->setStyleSheet(
+        QStringLiteral("QStatusBar { background: #F4F4F0; border: none; }"
+                       "QStatusBar::item { border: none; }"));
     auto make = [bar](StatusPane*& pane, const char* name, const QString& text) {
         pane = new StatusPane;
         pane->setObjectName(QLatin1String(name));
@@ -346,8 +349,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         auto* widget = qobject_cast<QWidget*>(watched);
         // A key the receiver ignores travels on to its parents and is offered here again for
         // each of them: the window's handler sees it once, at its first receiver.
-        const bool travelling = event == lastPreviewedKey_ && lastKeyReceiver_ &&
-                                widget && widget->isAncestorOf(lastKeyReceiver_);
+        const bool travelling = event == lastPreviewedKey_ && lastKeyReceiver_ && widget &&
+                                widget->isAncestorOf(lastKeyReceiver_);
         if (widget && widget->window() == this && !travelling) {
             auto* keyEvent = static_cast<QKeyEvent*>(event);
             const int key = keyEvent->key();
@@ -458,7 +461,9 @@ void MainWindow::N2Click() {
     }
 }
 
-void MainWindow::Copy1Click() { RzRichEdit1->copy(); }
+void MainWindow::Copy1Click() {
+    RzRichEdit1->copy();
+}
 
 void MainWindow::setMessageViewFontName(const QString& family) {
     RzRichEdit1->setFontName(family);
@@ -466,7 +471,9 @@ void MainWindow::setMessageViewFontName(const QString& family) {
 
 // --- Shutdown -------------------------------------------------------------------------------
 
-void MainWindow::Exit1Click() { SaveSettingsAndExit(); }
+void MainWindow::Exit1Click() {
+    SaveSettingsAndExit();
+}
 
 void MainWindow::SaveSettingsAndExit() {
     saveSettings(state_, RzRegIniFile1, *this);
@@ -515,22 +522,42 @@ void MainWindow::setWindowShowState(WindowShowState state) {
     }
 }
 
-int MainWindow::windowLeft() const { return pos().x(); }
-int MainWindow::windowTop() const { return pos().y(); }
-void MainWindow::setWindowLeft(int left) { move(left, pos().y()); }
-void MainWindow::setWindowTop(int top) { move(pos().x(), top); }
-void MainWindow::setClientHeight(int h) { resize(width(), h); }
-void MainWindow::setClientWidth(int w) { resize(w, height()); }
-void MainWindow::raiseResize() { FormResize(); }
+int MainWindow::windowLeft() const {
+    return pos().x();
+}
+int MainWindow::windowTop() const {
+    return pos().y();
+}
+void MainWindow::setWindowLeft(int left) {
+    move(left, pos().y());
+}
+void MainWindow::setWindowTop(int top) {
+    move(pos().x(), top);
+}
+void MainWindow::setClientHeight(int h) {
+    resize(width(), h);
+}
+void MainWindow::setClientWidth(int w) {
+    resize(w, height());
+}
+void MainWindow::raiseResize() {
+    FormResize();
+}
 
 PercentSplitter* MainWindow::splitter(SplitterId id) const {
     return id == SplitterId::Logs ? RzSplitter3 : RzSplitter1;
 }
-void MainWindow::collapseSplitter(SplitterId id) { splitter(id)->collapse(); }
-bool MainWindow::splitterCollapsed(SplitterId id) const { return splitter(id)->isCollapsed(); }
+void MainWindow::collapseSplitter(SplitterId id) {
+    splitter(id)->collapse();
+}
+bool MainWindow::splitterCollapsed(SplitterId id) const {
+    return splitter(id)->isCollapsed();
+}
 void MainWindow::setSplitterPercent(SplitterId id, int percent) {
     splitter(id)->setPercent(percent);
 }
-int MainWindow::splitterPercent(SplitterId id) const { return splitter(id)->percent(); }
+int MainWindow::splitterPercent(SplitterId id) const {
+    return splitter(id)->percent();
+}
 
 }  // namespace brevolta

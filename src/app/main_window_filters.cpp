@@ -28,10 +28,10 @@ constexpr int kCategoryItems = 8;
 
 const CategoryFilter* categoryFilters() {
     static const CategoryFilter filters[kCategoryItems] = {
-        {&FilterSlots::clan, "<clan>", "Clan"},       {&FilterSlots::privat, "<privat>", "Privat"},
-        {&FilterSlots::group, "<group>", "Group"},    {&FilterSlots::say, "<say>", "Say"},
-        {&FilterSlots::war, "<war>", "War"},          {&FilterSlots::magic, ":", "Magic"},
-        {&FilterSlots::info, "<info>", "Info"},       {&FilterSlots::system, "<system>", "System"},
+        {&FilterSlots::clan, "<clan>", "Clan"},    {&FilterSlots::privat, "<privat>", "Privat"},
+        {&FilterSlots::group, "<group>", "Group"}, {&FilterSlots::say, "<say>", "Say"},
+        {&FilterSlots::war, "<war>", "War"},       {&FilterSlots::magic, ":", "Magic"},
+        {&FilterSlots::info, "<info>", "Info"},    {&FilterSlots::system, "<system>", "System"},
     };
     return filters;
 }
@@ -76,14 +76,30 @@ void MainWindow::categoryExecute(int index) {
     setBusy(false);
 }
 
-void MainWindow::ClanExecute() { categoryExecute(0); }
-void MainWindow::PrivatExecute() { categoryExecute(1); }
-void MainWindow::GroupExecute() { categoryExecute(2); }
-void MainWindow::SayExecute() { categoryExecute(3); }
-void MainWindow::WarExecute() { categoryExecute(4); }
-void MainWindow::MagicExecute() { categoryExecute(5); }
-void MainWindow::InfoExecute() { categoryExecute(6); }
-void MainWindow::SystemExecute() { categoryExecute(7); }
+void MainWindow::ClanExecute() {
+    categoryExecute(0);
+}
+void MainWindow::PrivatExecute() {
+    categoryExecute(1);
+}
+void MainWindow::GroupExecute() {
+    categoryExecute(2);
+}
+void MainWindow::SayExecute() {
+    categoryExecute(3);
+}
+void MainWindow::WarExecute() {
+    categoryExecute(4);
+}
+void MainWindow::MagicExecute() {
+    categoryExecute(5);
+}
+void MainWindow::InfoExecute() {
+    categoryExecute(6);
+}
+void MainWindow::SystemExecute() {
+    categoryExecute(7);
+}
 
 void MainWindow::CustomExecute() {
     if (!selectedFileUsable()) {

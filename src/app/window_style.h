@@ -23,8 +23,12 @@ inline QFont pixelFont(const QString& family, int pixels) {
     font.setPixelSize(pixels);
     return font;
 }
-inline QFont verdana(int pixels) { return pixelFont(QStringLiteral("Verdana"), pixels); }
-inline QFont formFont() { return pixelFont(QStringLiteral("MS Sans Serif"), 11); }
+inline QFont verdana(int pixels) {
+    return pixelFont(QStringLiteral("Verdana"), pixels);
+}
+inline QFont formFont() {
+    return pixelFont(QStringLiteral("MS Sans Serif"), 11);
+}
 
 inline QString pageControlStyleSheet() {
     return QStringLiteral(

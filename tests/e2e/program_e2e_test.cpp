@@ -134,11 +134,11 @@ private:
         unsigned char* data = nullptr;
         bool same = false;
         if (pidAtom != None &&
-            XGetWindowProperty(display_, window, pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                               &format, &items, &after, &data) == Success &&
+            XGetWindowProperty(display_, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &after, &data) == Success &&
             data) {
-            same = items == 1 && *reinterpret_cast<unsigned long*>(data) ==
-                                     static_cast<unsigned long>(pid);
+            same = items == 1 &&
+                   *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
             XFree(data);
         }
         return same;

@@ -38,8 +38,8 @@ public:
         folders.pop();
         return f;
     }
-    std::optional<QString> selectSaveFile(QWidget*, const QString& fileName,
-                                          const QString& filter, const QString& folder) override {
+    std::optional<QString> selectSaveFile(QWidget*, const QString& fileName, const QString& filter,
+                                          const QString& folder) override {
         saveRequests.push_back({fileName, filter, folder});
         if (saveFiles.empty()) {
             return std::nullopt;
@@ -86,7 +86,9 @@ protected:
     QString logDir() const { return logs_.path() + QLatin1Char('/'); }
     QString logPath(const QString& name) const { return logDir() + name; }
 
-    void writeConfig(const QByteArray& text) { writeBytes(appDir() + QStringLiteral("config.ini"), text); }
+    void writeConfig(const QByteArray& text) {
+        writeBytes(appDir() + QStringLiteral("config.ini"), text);
+    }
 
     // Starts the program: FormCreate in the constructor, then the first showing.
     void start(bool trayAvailable = true) {

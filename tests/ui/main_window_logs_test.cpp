@@ -13,7 +13,9 @@
 namespace brevolta::testing {
 namespace {
 
-QByteArray cp(const char* utf8) { return toCp1251(QString::fromUtf8(utf8)); }
+QByteArray cp(const char* utf8) {
+    return toCp1251(QString::fromUtf8(utf8));
+}
 
 class LogsTest : public MainWindowTest {
 protected:
@@ -101,9 +103,8 @@ TEST_F(LogsTest, ArrowKeysLoadEveryFilePassedOver) {
         QTest::keyClick(window->TV_logs, Qt::Key_Down);
         const QString name = window->TV_logs->topLevelItem(i)->text(0);
         EXPECT_EQ(state.selectedFileName, name);
-        EXPECT_EQ(filteredText(), readBytes(logPath(name))
-                                      .replace("\n", "\r\n")
-                                      .replace("\r\r\n", "\r\n"));
+        EXPECT_EQ(filteredText(),
+                  readBytes(logPath(name)).replace("\n", "\r\n").replace("\r\r\n", "\r\n"));
     }
 }
 
@@ -319,6 +320,109 @@ TEST_F(LogsTest, SaveIntoAMissingFolderFailsWithTheCreateError) {
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Cannot create file \"") + target +
                                      QStringLiteral("\". ")))
         << errors[0].toStdString();
+}
+
+}  // namespace
+}  // namespace brevolta::testing
+
+#include "dialogs/about_dialog.h"
+#include "dialogs/color_edit.h"
+#include "dialogs/settings_dialog.h"
+
+#include <QTimer>
+
+namespace brevolta::testing {
+namespace {
+
+struct LineEndCase {
+    const char* name;
+    QByteArray bytes;
+    QByteArray filtered;
+    QStringList shown;
+};
+
+class LineEndsTest : public MainWindowTest, public ::testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(LineEndsTest, FileIsShownAndKeptAsALineList) {
+    const LineEndCase& c = GetParam();
+    writeBytes(logPath(QString::fromUtf8(c.name)), c.bytes);
+    startWithLogDir();
+    select(QString::fromUtf8(c.name));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(filteredText(), c.filtered);
+    EXPECT_EQ(shownLines(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LineEndsTest,
+    ::testing::Values(
+        LineEndCase{"nul.log",
+                    QByteArray("one\r\ntwo\0three\r\nfour\r\n", 21),
+                    "one\r\ntwo\r\n",
+                    {QStringLiteral("one"), QStringLiteral("two")}},
+        LineEndCase{"cr.log", "a\rb\r", "a\r\nb\r\n", {QStringLiteral("a"), QStringLiteral("b")}},
+        LineEndCase{"lfcr.log",
+                    "a\n\rb",
+                    "a\r\n\r\nb\r\n",
+                    {QStringLiteral("a"), QString(), QStringLiteral("b")}},
+        LineEndCase{"Upper.LOG", "<war> x\r\n", "<war> x\r\n", {QStringLiteral("x")}},
+        LineEndCase{"с пробелом и {скобками}.log",
+                    "} end {\r\n",
+                    "} end {\r\n",
+                    {QStringLiteral("} end {")}}),
+    [](const ::testing::TestParamInfo<LineEndCase>& info) { return std::to_string(info.index); });
+
+// Runs fn once the next modal dialog is up, then lets the test go on after it closed.
+void whenModal(std::function<void()> fn) {
+    QTimer::singleShot(0, qApp, [fn] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        fn();
+    });
+}
+
+TEST_F(LogsTest, SavingTheSettingsRebuildsTheViewInTheNewColours) {
+    startWithLogDir();
+    SettingsDialog settings(state, *window, window.get());
+    AboutDialog about(window.get());
+    window->setDialogs(&settings, &about);
+    select(QStringLiteral("chat.log"));
+    const qsizetype paragraphs = window->RzRichEdit1->document().paragraphCount();
+
+    whenModal([&] {
+        settings.findChild<ColorEdit*>(QStringLiteral("clEdit_clan"))->setSelectedColor(255);
+        settings.btn_saveClick();
+    });
+    window->N1->trigger();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(state.color(ColorSlot::Clan), QByteArray("255"));
+    // The clan line is now red, and F2-like rebuild added one empty line at the end.
+    const RichDocument& doc = window->RzRichEdit1->document();
+    const TextFormat& clan = doc.formatAt(doc.paragraphStart(2));
+    EXPECT_FALSE(clan.autoColor);
+    EXPECT_EQ(QColor(clan.color), QColor(255, 0, 0));
+    EXPECT_EQ(doc.paragraphCount(), paragraphs + 1);
+
+    // Opening and closing the dialogs does not run the first activation again.
+    whenModal([&] { QApplication::activeModalWidget()->close(); });
+    window->N2->trigger();
+    whenModal([&] { QApplication::activeModalWidget()->close(); });
+    window->N1->trigger();
+    EXPECT_EQ(window->TV_logs->topLevelItemCount(), 4);
+    EXPECT_EQ(state.selectedFileName, QStringLiteral("chat.log"));
+    EXPECT_NE(viewParagraphs().value(0), QStringLiteral("Выберите файл для чтения."));
+}
+
+TEST_F(LogsTest, AColourTextThatIsNotANumberKeepsTheViewAndShowsTheError) {
+    writeConfig("[Form]\r\nPathDir_log=" + toCp1251(logDir()) + "\r\n[txt]\r\ncolor_war=abc\r\n");
+    start();
+    const QStringList welcome = viewParagraphs();
+    select(QStringLiteral("chat.log"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], QStringLiteral("'abc' is not a valid integer value."));
+    EXPECT_EQ(viewParagraphs(), welcome);
+    EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
+    EXPECT_TRUE(window->RzRichEdit1->isEnabled());
+    EXPECT_FALSE(window->RzRichEdit1->isUpdating());
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include "widgets/percent_splitter.h"
 #include "widgets/status_pane.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTabWidget>
 
 namespace brevolta::testing {
@@ -24,7 +27,8 @@ TEST_F(ShellTest, FirstStartShowsTheWindowThePanesAndTheWelcomeDocument) {
     StatusPane* panes[] = {window->RzStatusPane3, window->RzStatusPane2, window->RzStatusPane1,
                            window->RzStatusPane4};
     const QString texts[] = {QString(), QStringLiteral("Файл не выбран."),
-                             QStringLiteral("Finde: - xx файла/ов "), QStringLiteral("Ожидание...")};
+                             QStringLiteral("Finde: - xx файла/ов "),
+                             QStringLiteral("Ожидание...")};
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(panes[i]->isVisible()) << i;
         EXPECT_EQ(panes[i]->text(), texts[i]) << i;
@@ -157,11 +161,13 @@ TEST_F(ShellTest, ExitWritesConfigOnceInOrderAndReleasesTheStreams) {
     EXPECT_FALSE(state.filteredText);
     EXPECT_FALSE(state.renderedRtf);
     const QByteArray config = readBytes(appDir() + QStringLiteral("config.ini"));
-    EXPECT_TRUE(config.startsWith("[Form]\r\nWinLeft=5\r\nWinTop=272\r\nWinHeight=669\r\n"
-                                  "WinWidth=891\r\nWinState=wsNormal\r\n"))
+    EXPECT_TRUE(
+        config.startsWith("[Form]\r\nWinLeft=5\r\nWinTop=272\r\nWinHeight=669\r\n"
+                          "WinWidth=891\r\nWinState=wsNormal\r\n"))
         << config.toStdString();
-    EXPECT_TRUE(config.contains("Pan_logs_View=1\r\nPan_edit_logs_View=0\r\n"
-                                "Pan_logs_percent=0\r\nPan_edit_logs_percent=49\r\n"));
+    EXPECT_TRUE(
+        config.contains("Pan_logs_View=1\r\nPan_edit_logs_View=0\r\n"
+                        "Pan_logs_percent=0\r\nPan_edit_logs_percent=49\r\n"));
     EXPECT_TRUE(config.endsWith("color_magic=0\r\nfont_name=Arial\r\n"));
 }
 
@@ -181,8 +187,8 @@ TEST_F(ShellTest, ConfigThatCannotBeWrittenKeepsTheProgramOpen) {
     ASSERT_TRUE(QDir(appDir()).mkdir(QStringLiteral("config.ini")));
     EXPECT_FALSE(window->close());
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], QStringLiteral("Unable to write to ") + appDir() +
-                             QStringLiteral("config.ini."));
+    EXPECT_EQ(errors[0],
+              QStringLiteral("Unable to write to ") + appDir() + QStringLiteral("config.ini."));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(state.filteredText);
 }
@@ -205,6 +211,32 @@ TEST_F(ShellTest, BusyPaneBlinksNavyAndFuchsia) {
     const QSet<QRgb> seen = {first.rgb(), pane->textColor().rgb()};
     EXPECT_TRUE(seen.contains(QColor(0, 0, 128).rgb()));
     EXPECT_TRUE(seen.contains(QColor(255, 0, 255).rgb()));
+}
+
+}  // namespace
+}  // namespace brevolta::testing
+
+namespace brevolta::testing {
+namespace {
+
+TEST_F(ShellTest, TheMinimizeButtonHidesToTheTrayLikeEsc) {
+    start();
+    window->setWindowState(window->windowState() | Qt::WindowMinimized);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isInTray(), 2000);
+    EXPECT_FALSE(window->isVisible());
+    window->restoreFromTray();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->windowShowState(), WindowShowState::Normal);
+}
+
+TEST_F(ShellTest, CopyPutsTheSelectionOnTheClipboard) {
+    start();
+    window->RzRichEdit1->selectAll();
+    window->Copy1->trigger();
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(QStringLiteral("Выберите файл для чтения.")))
+        << copied.toStdString();
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasHtml());
 }
 
 }  // namespace
