@@ -106,11 +106,14 @@ inline std::string compareLines(const LineList& list, const std::vector<QByteArr
     return {};
 }
 
-inline std::string checkLineList(QByteArrayView input) {
-    const LineList list = LineList::fromBytes(input.toByteArray());
+// Reading, writing and reading the written form again, with the text split into the given
+// number of pieces (the result must not depend on it).
+inline std::string checkLineListPieces(QByteArrayView input, int pieces) {
+    const LineList list = LineList::fromBytes(input.toByteArray(), pieces);
+    const std::string inPieces = " in " + std::to_string(pieces) + " pieces";
     const std::vector<QByteArrayView> expected = referenceLines(input);
     if (std::string failure = compareLines(list, expected, "reading"); !failure.empty()) {
-        return failure;
+        return failure + inPieces;
     }
 
     QByteArray written;
@@ -119,20 +122,39 @@ inline std::string checkLineList(QByteArrayView input) {
     }
     if (list.writtenSize() != written.size()) {
         return "writtenSize " + std::to_string(list.writtenSize()) + ", written " +
-               std::to_string(written.size());
+               std::to_string(written.size()) + inPieces;
     }
     if (list.toBytes() != written) {
-        return "toBytes gives " + describe(list.toBytes()) + ", expected " + describe(written);
+        return "toBytes gives " + describe(list.toBytes()) + ", expected " + describe(written) +
+               inPieces;
     }
     QByteArray appended("head");
     list.appendTo(appended);
     if (appended != "head" + written) {
-        return "appendTo gives " + describe(appended);
+        return "appendTo gives " + describe(appended) + inPieces;
     }
 
     // What was written reads back as the same lines.
-    const LineList again = LineList::fromBytes(written);
-    return compareLines(again, expected, "reading the written form");
+    const LineList again = LineList::fromBytes(written, pieces);
+    if (std::string failure = compareLines(again, expected, "reading the written form");
+        !failure.empty()) {
+        return failure + inPieces;
+    }
+    return {};
+}
+
+inline std::string checkLineList(QByteArrayView input) {
+    const LineList list = LineList::fromBytes(input.toByteArray());
+    if (std::string failure = compareLines(list, referenceLines(input), "reading");
+        !failure.empty()) {
+        return failure;
+    }
+    for (const int pieces : {1, 2, 3, 16}) {
+        if (std::string failure = checkLineListPieces(input, pieces); !failure.empty()) {
+            return failure;
+        }
+    }
+    return {};
 }
 
 // ---------------------------------------------------------------------------------------
