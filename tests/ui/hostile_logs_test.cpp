@@ -1,0 +1,630 @@
+// Hostile things in the log folder and faults at exit, met through the main window: huge and
+// binary files, files that change while they are read, entries that are no regular files, a
+// file far larger than memory, and a config.ini that cannot be written. Every case must end
+// in the view showing the file or in the error box, with the window still usable.
+#include "main_window_fixture.h"
+
+#include "core/platform/file_io.h"
+#include "widgets/status_pane.h"
+
+#include <QScrollBar>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+namespace brevolta::testing {
+namespace {
+
+constexpr qsizetype kBigSize = 50 * 1024 * 1024;
+constexpr qsizetype kEmptyLineCount = 10'000'000;
+
+bool runningAsRoot() {
+    return ::geteuid() == 0;
+}
+
+// Runs a scope without root's right to read and write every file: the effective user becomes
+// "nobody" and comes back at the end. Only root can do this; anyone else is without that
+// right anyway.
+class WithoutRootRights {
+public:
+    WithoutRootRights() : dropped_(runningAsRoot() && ::seteuid(65534) == 0) {}
+    ~WithoutRootRights() {
+        if (dropped_) {
+            [[maybe_unused]] const int ignored = ::seteuid(0);
+        }
+    }
+    WithoutRootRights(const WithoutRootRights&) = delete;
+    WithoutRootRights& operator=(const WithoutRootRights&) = delete;
+
+private:
+    bool dropped_;
+};
+
+// The line list a log reads as, written out again: the text up to its first NUL, every line
+// end (CR LF, CR alone, LF alone) as CR LF, and CR LF after a last line that had none.
+QByteArray asLineList(QByteArrayView bytes) {
+    QByteArray out;
+    out.reserve(bytes.size() + bytes.size() / 4 + 2);
+    bool lineOpen = false;
+    for (qsizetype i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
+        const char c = bytes[i];
+        if (c == '\r' || c == '\n') {
+            out.append("\r\n", 2);
+            lineOpen = false;
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            out.append(c);
+            lineOpen = true;
+        }
+    }
+    if (lineOpen) {
+        out.append("\r\n", 2);
+    }
+    return out;
+}
+
+// The big files are made once for all tests and linked into each test's log folder.
+class BigFiles {
+public:
+    BigFiles() {
+        std::mt19937 random(20240611);
+        QByteArray bytes(kBigSize, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); i += 4) {
+            const std::uint32_t word = random();
+            std::memcpy(bytes.data() + i, &word, std::min<qsizetype>(4, bytes.size() - i));
+        }
+        randomBytes = bytes;
+        write(QStringLiteral("random.bin"), randomBytes);
+        // The same without NUL bytes, so the whole file is text: lines of any length full of
+        // RTF markup characters, tags now and then.
+        randomText = bytes;
+        randomText.replace('\0', '\x01');
+        write(QStringLiteral("random-text.bin"), randomText);
+
+        // Words and blanks, as a chat log whose line ends were lost.
+        const QByteArray words = "0 Привет всем, кто в клане; встречаемся у ворот в 12:30! ";
+        longLine = words.repeated(kBigSize / words.size() + 1).left(kBigSize);
+        write(QStringLiteral("long-line.bin"), longLine);
+
+        write(QStringLiteral("empty-lines.bin"), QByteArray(kEmptyLineCount, '\n'));
+    }
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    QByteArray randomBytes;
+    QByteArray randomText;
+    QByteArray longLine;
+
+private:
+    void write(const QString& name, const QByteArray& bytes) {
+        QFile file(path(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+            ADD_FAILURE() << "cannot write " << name.toStdString();
+        }
+    }
+
+    QTemporaryDir dir_;
+};
+
+class HostileLogsTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        writeBytes(logPath(QStringLiteral("ok.log")), "<say> fine\r\n");
+    }
+
+    MessageView* view() const { return window->RzRichEdit1; }
+    qsizetype paragraphCount() const { return view()->document().paragraphCount(); }
+
+    // After whatever the last load did: nothing is left disabled or frozen, the view paints,
+    // and the next file loads and shows as usual.
+    void expectUsable() {
+        EXPECT_TRUE(view()->isEnabled());
+        EXPECT_FALSE(view()->isUpdating());
+        EXPECT_TRUE(view()->updatesEnabled());
+        EXPECT_TRUE(window->TV_logs->updatesEnabled());
+        EXPECT_TRUE(window->TV_logs->isEnabled());
+        EXPECT_EQ(window->RzStatusPane4->text(), QStringLiteral("Ожидание..."));
+        EXPECT_FALSE(view()->grab().isNull());
+        const std::size_t errorsBefore = errors.size();
+        select(QStringLiteral("ok.log"));
+        EXPECT_EQ(errors.size(), errorsBefore);
+        EXPECT_EQ(shownLines(), QStringList{QStringLiteral("fine")});
+    }
+};
+
+class BigLogsTest : public HostileLogsTest {
+protected:
+    static void SetUpTestSuite() { big_ = new BigFiles; }
+    static void TearDownTestSuite() {
+        delete big_;
+        big_ = nullptr;
+    }
+
+    // A big file in this test's log folder: a hard link where the file system allows it, so
+    // no test copies 50 MB.
+    void placeBig(const QString& source, const QString& name) {
+        const QByteArray from = QFile::encodeName(big_->path(source));
+        const QByteArray to = QFile::encodeName(logPath(name));
+        if (::link(from.constData(), to.constData()) != 0) {
+            ASSERT_TRUE(QFile::copy(big_->path(source), logPath(name)));
+        }
+    }
+
+    static BigFiles* big_;
+};
+
+BigFiles* BigLogsTest::big_ = nullptr;
+
+TEST_F(BigLogsTest, BinaryFilesLoadWhole) {
+    struct Case {
+        const char* source;
+        const QByteArray* bytes;
+    };
+    const Case cases[] = {
+        {"random.bin", &big_->randomBytes},
+        {"random-text.bin", &big_->randomText},
+    };
+    for (const Case& c : cases) {
+        placeBig(QString::fromLatin1(c.source),
+                 QString::fromLatin1(c.source) + QStringLiteral(".log"));
+    }
+    startWithLogDir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        errors.clear();
+        select(QString::fromLatin1(c.source) + QStringLiteral(".log"));
+        // The file is read whole and its lines shown: markup in them is the view's to read,
+        // and what it cannot read as rich text it shows as plain text.
+        EXPECT_TRUE(errors.empty()) << errors[0].toStdString();
+        EXPECT_EQ(filteredText(), asLineList(*c.bytes));
+        EXPECT_TRUE(viewParagraphs().value(0).contains(QString::fromLatin1(c.source)));
+        expectUsable();
+    }
+}
+
+TEST_F(BigLogsTest, OneFiftyMegabyteLineShowsScrollsAndPaints) {
+    placeBig(QStringLiteral("long-line.bin"), QStringLiteral("long.log"));
+    startWithLogDir();
+    select(QStringLiteral("long.log"));
+    ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
+    EXPECT_EQ(filteredText(), big_->longLine + "\r\n");
+    // The heading, the empty paragraph after it, then the one line in one paragraph.
+    ASSERT_GE(paragraphCount(), 3);
+    EXPECT_EQ(view()->document().paragraphText(2), QByteArrayView(big_->longLine));
+
+    // The line wraps into many screen lines; the caret goes to its end and the view follows.
+    EXPECT_GT(view()->paragraphLineCount(2), 1000);
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view()->caretPosition().paragraph, paragraphCount() - 1);
+    EXPECT_FALSE(view()->cursorRect().isEmpty());
+    const QImage picture = view()->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), view()->size() * picture.devicePixelRatio());
+    expectUsable();
+}
+
+TEST_F(BigLogsTest, TenMillionEmptyLines) {
+    placeBig(QStringLiteral("empty-lines.bin"), QStringLiteral("empty-lines.log"));
+    startWithLogDir();
+    select(QStringLiteral("empty-lines.log"));
+    ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
+    EXPECT_EQ(filteredText().size(), 2 * kEmptyLineCount);
+    EXPECT_EQ(filteredText(), QByteArray("\r\n").repeated(kEmptyLineCount));
+    // The heading, the empty paragraph after it and one paragraph per line, then the end.
+    EXPECT_GE(paragraphCount(), kEmptyLineCount + 2);
+    EXPECT_LE(paragraphCount(), kEmptyLineCount + 5);
+    QTest::keyClick(view(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view()->lastVisibleParagraph(), paragraphCount() - 1);
+
+    // No line is a clan line: the filter leaves only the heading.
+    window->Clan->trigger();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(filteredText().isEmpty());
+    EXPECT_TRUE(shownLines().isEmpty());
+    EXPECT_TRUE(viewParagraphs().value(0).contains(QStringLiteral("empty-lines.log")));
+    select(QStringLiteral("ok.log"));
+    window->Filter_clear->trigger();
+    expectUsable();
+}
+
+// Loads moving.log and ok.log by turns while change() keeps changing moving.log on another
+// thread; check() judges every load of moving.log.
+class ChangingFileTest : public HostileLogsTest {
+protected:
+    template <typename Change, typename Check>
+    void loadWhileChanging(int loads, Change change, Check check) {
+        startWithLogDir();
+        std::atomic<bool> stop = false;
+        std::thread writer([&] {
+            while (!stop.load()) {
+                change();
+            }
+        });
+        for (int i = 0; i < loads; ++i) {
+            errors.clear();
+            select(QStringLiteral("moving.log"));
+            check();
+            select(QStringLiteral("ok.log"));
+        }
+        stop = true;
+        writer.join();
+        expectUsable();
+    }
+
+    // The view's paragraph of the last line of a shown line list (after the heading and the
+    // empty paragraph that follows it).
+    QByteArray lastShownLine(const QByteArray& lineList) const {
+        return view()->document().paragraphText(2 + lineList.count("\r\n") - 1).toByteArray();
+    }
+};
+
+// The last line of a non-empty line list, without its CR LF.
+QByteArray lastLineOf(const QByteArray& lineList) {
+    const QByteArray body = lineList.chopped(2);
+    return body.sliced(body.lastIndexOf('\n') + 1);
+}
+
+QByteArray numberedLines(const char* text, int count) {
+    QByteArray out;
+    for (int i = 0; i < count; ++i) {
+        out += QByteArray::number(100000 + i) + text + "\r\n";
+    }
+    return out;
+}
+
+TEST_F(ChangingFileTest, AFileReplacedWhileReadShowsTheOldOrTheNewOneWhole) {
+    const QByteArray versions[] = {numberedLines(" old text", 10000),
+                                   numberedLines(" the new, longer text", 30000)};
+    const QString target = logPath(QStringLiteral("moving.log"));
+    const QString temporary = logPath(QStringLiteral(".moving.tmp"));
+    writeBytes(target, versions[0]);
+    int next = 1;
+    int seen[2] = {0, 0};
+    loadWhileChanging(
+        40,
+        [&] {
+            QFile file(temporary);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                file.write(versions[next]);
+                file.close();
+                ::rename(QFile::encodeName(temporary).constData(),
+                         QFile::encodeName(target).constData());
+                next = 1 - next;
+            }
+        },
+        [&] {
+            EXPECT_TRUE(errors.empty()) << errors[0].toStdString();
+            const QByteArray shown = filteredText();
+            const int version = shown == versions[0] ? 0 : shown == versions[1] ? 1 : -1;
+            ASSERT_NE(version, -1) << "a mix of both files, " << shown.size() << " bytes";
+            ++seen[version];
+            EXPECT_EQ(lastShownLine(shown), lastLineOf(shown));
+        });
+    RecordProperty("old_file_loads", seen[0]);
+    RecordProperty("new_file_loads", seen[1]);
+}
+
+TEST_F(ChangingFileTest, AFileTruncatedWhileReadShowsAPrefixOrFails) {
+    const QByteArray content = numberedLines(" line of a log that keeps being cut", 20000);
+    const QString target = logPath(QStringLiteral("moving.log"));
+    writeBytes(target, content);
+    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::mt19937 random(7);
+    int partial = 0;
+    // Cut the file to a random length, then write the rest back in place: at any moment a
+    // byte at an offset is the content's byte there or past the end, so every read is a
+    // prefix of the content.
+    loadWhileChanging(
+        40,
+        [&] {
+            const auto length = static_cast<qsizetype>(random() % content.size());
+            if (::ftruncate(fd, length) == 0) {
+                [[maybe_unused]] const ssize_t n =
+                    ::pwrite(fd, content.constData() + length,
+                             static_cast<std::size_t>(content.size() - length), length);
+            }
+        },
+        [&] {
+            if (!errors.empty()) {
+                ASSERT_EQ(errors.size(), 1u);
+                EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Cannot open file \"") + target))
+                    << errors[0].toStdString();
+                return;
+            }
+            const QByteArray shown = filteredText();
+            if (shown.isEmpty()) {
+                ++partial;
+                return;
+            }
+            ASSERT_TRUE(shown.endsWith("\r\n"));
+            const QByteArray read = shown.chopped(2);
+            ASSERT_TRUE(content.startsWith(read)) << shown.size() << " bytes, not a prefix";
+            if (shown != content) {
+                ++partial;
+            }
+            EXPECT_EQ(lastShownLine(shown), lastLineOf(shown));
+        });
+    ::close(fd);
+    RecordProperty("cut_file_loads", partial);
+}
+
+// Entries that are listed as logs but are no regular files the program may read.
+TEST_F(HostileLogsTest, EntriesThatAreNoReadableFilesFailAtOnceWithTheOpenError) {
+    const QString loop = logPath(QStringLiteral("loop.log"));
+    ASSERT_EQ(::symlink("loop.log", QFile::encodeName(loop).constData()), 0);
+    const QString fifo = logPath(QStringLiteral("x.log"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(logDir()).mkdir(QStringLiteral("old.log")));
+    ASSERT_TRUE(
+        QFile::link(logDir() + QStringLiteral("old.log"), logPath(QStringLiteral("dir-link.log"))));
+    const QString locked = logPath(QStringLiteral("locked.log"));
+    writeBytes(locked, "<clan> secret\r\n");
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+    // The folder itself stays open to every user, so only the file's own mode refuses.
+    ASSERT_TRUE(QFile::setPermissions(logDir(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                    QFileDevice::ExeOther));
+
+    startWithLogDir();
+    QStringList listed;
+    for (int i = 0; i < window->TV_logs->topLevelItemCount(); ++i) {
+        listed << window->TV_logs->topLevelItem(i)->text(0);
+    }
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("locked.log"), QStringLiteral("loop.log"),
+                                   QStringLiteral("ok.log"), QStringLiteral("x.log")}));
+
+    // Should opening the pipe wait for a writer, a writer that comes and goes after a while
+    // lets it go on: the test then fails instead of hanging.
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::atomic<bool> waitedForAWriter = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!done.wait_for(lock, std::chrono::seconds(20), [&] { return finished; })) {
+            waitedForAWriter = true;
+            const int w = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0) {
+                ::close(w);
+            }
+        }
+    });
+
+    struct Case {
+        QString name;
+        QString reason;
+        bool withoutRootRights;
+    };
+    const Case cases[] = {
+        {QStringLiteral("loop.log"), QStringLiteral("Too many levels of symbolic links"), false},
+        {QStringLiteral("x.log"), QStringLiteral("Not a regular file"), false},
+        {QStringLiteral("locked.log"), QStringLiteral("Permission denied"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        select(QStringLiteral("ok.log"));
+        const QStringList before = viewParagraphs();
+        const QByteArray lines = filteredText();
+        errors.clear();
+        {
+            std::optional<WithoutRootRights> rights;
+            if (c.withoutRootRights) {
+                rights.emplace();
+            }
+            select(c.name);
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], QStringLiteral("Cannot open file \"") + logPath(c.name) +
+                                 QStringLiteral("\". ") + c.reason + u'.');
+        EXPECT_EQ(state.selectedFilePath, logPath(c.name));
+        EXPECT_EQ(viewParagraphs(), before);
+        EXPECT_EQ(filteredText(), lines);
+        expectUsable();
+    }
+    {
+        const std::lock_guard lock(mutex);
+        finished = true;
+    }
+    done.notify_all();
+    watchdog.join();
+    EXPECT_FALSE(waitedForAWriter) << "opening the pipe waited for a writer";
+}
+
+TEST_F(HostileLogsTest, AFileFarLargerThanMemoryEndsInTheErrorBox) {
+    struct sysinfo info {};
+    ASSERT_EQ(::sysinfo(&info), 0);
+    const std::uint64_t memory =
+        (static_cast<std::uint64_t>(info.totalram) + info.totalswap) * info.mem_unit;
+    const std::uint64_t size = std::max<std::uint64_t>(std::uint64_t{64} << 30, 2 * memory);
+    const QString huge = logPath(QStringLiteral("huge.log"));
+    const int fd =
+        ::open(QFile::encodeName(huge).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    struct stat st {};
+    ::fstat(fd, &st);
+    ::close(fd);
+    // Only a sparse file costs no room; anything else would fill the disk.
+    if (!sized || st.st_blocks > 2048) {
+        QFile::remove(huge);
+        GTEST_SKIP() << "the file system has no sparse files of that size";
+    }
+
+    startWithLogDir();
+    select(QStringLiteral("ok.log"));
+    const QStringList before = viewParagraphs();
+    select(QStringLiteral("huge.log"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], QStringLiteral("Cannot open file \"") + huge +
+                             QStringLiteral("\". Cannot allocate memory."));
+    EXPECT_EQ(viewParagraphs(), before);
+    EXPECT_EQ(filteredText(), QByteArray("<say> fine\r\n"));
+    expectUsable();
+    EXPECT_TRUE(QFile::remove(huge));
+}
+
+// --- Faults at exit -------------------------------------------------------------------------
+
+// Fails the writes from the failAt-th call on; that call still writes half of its bytes, as a
+// disk that fills up in the middle of a write. The content of config.ini just before the
+// failing call is kept to compare with.
+int writeCalls = 0;
+int failAt = 0;
+QString watchedConfig;
+QByteArray configBeforeFailure;
+
+ssize_t diskFillingUp(int fd, const void* data, std::size_t size) {
+    ++writeCalls;
+    if (writeCalls < failAt) {
+        return ::write(fd, data, size);
+    }
+    if (writeCalls == failAt) {
+        configBeforeFailure = readBytes(watchedConfig);
+        if (size > 1) {
+            return ::write(fd, data, size / 2);
+        }
+    }
+    errno = ENOSPC;
+    return -1;
+}
+
+enum class ExitFault {
+    ReadOnlyConfig,
+    ProgramFolderDeleted,
+    DiskFullAtFirstWrite,
+    DiskFullAtSixthWrite
+};
+
+class ExitFaultTest : public MainWindowTest, public ::testing::WithParamInterface<ExitFault> {
+protected:
+    void TearDown() override {
+        detail::writeCall = &::write;
+        MainWindowTest::TearDown();
+    }
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        writeBytes(logPath(QStringLiteral("a.log")), "<say> one\r\n");
+        writeBytes(logPath(QStringLiteral("b.log")), "<say> two\r\n");
+    }
+    QString configPath() const { return appDir() + QStringLiteral("config.ini"); }
+};
+
+TEST_P(ExitFaultTest, TheErrorBoxShowsAndTheProgramStaysOpenWithConfigWhole) {
+    const QByteArray original =
+        "; settings kept by hand\r\n[Form]\r\nWinState=wsNormal\r\n"
+        "WinLeft=40\r\nWinTop=50\r\nPathDir_log=" +
+        toCp1251(logDir()) + "\r\n[Other]\r\nmine=1\r\n";
+    writeConfig(original);
+    start();
+    select(QStringLiteral("a.log"));
+
+    const ExitFault fault = GetParam();
+    bool closed = true;
+    switch (fault) {
+        case ExitFault::ReadOnlyConfig: {
+            ASSERT_TRUE(QFile::setPermissions(configPath(), QFileDevice::ReadOwner |
+                                                                QFileDevice::ReadGroup |
+                                                                QFileDevice::ReadOther));
+            // Without root's rights the folder would not even be open; it stays writable, so
+            // only the file's own mode refuses.
+            ASSERT_EQ(::chmod(QFile::encodeName(appDir()).constData(), 0777), 0);
+            const WithoutRootRights rights;
+            closed = window->close();
+            break;
+        }
+        case ExitFault::ProgramFolderDeleted:
+            ASSERT_TRUE(QDir(appDir()).removeRecursively());
+            closed = window->close();
+            break;
+        case ExitFault::DiskFullAtFirstWrite:
+        case ExitFault::DiskFullAtSixthWrite:
+            writeCalls = 0;
+            failAt = fault == ExitFault::DiskFullAtFirstWrite ? 1 : 6;
+            watchedConfig = configPath();
+            configBeforeFailure.clear();
+            detail::writeCall = &diskFillingUp;
+            closed = window->close();
+            detail::writeCall = &::write;
+            break;
+    }
+
+    EXPECT_FALSE(closed);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], QStringLiteral("Unable to write to ") + configPath() + u'.');
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(state.filteredText);
+    EXPECT_TRUE(state.renderedRtf);
+
+    // config.ini is never left half written: it is the file before the failed write.
+    switch (fault) {
+        case ExitFault::ReadOnlyConfig:
+        case ExitFault::DiskFullAtFirstWrite:
+            EXPECT_EQ(readBytes(configPath()), original);
+            break;
+        case ExitFault::ProgramFolderDeleted:
+            EXPECT_FALSE(QFileInfo::exists(appDir()));
+            break;
+        case ExitFault::DiskFullAtSixthWrite:
+            EXPECT_NE(configBeforeFailure, original);
+            EXPECT_EQ(readBytes(configPath()), configBeforeFailure);
+            EXPECT_TRUE(configBeforeFailure.startsWith("; settings kept by hand\r\n[Form]\r\n"));
+            EXPECT_TRUE(configBeforeFailure.endsWith("[Other]\r\nmine=1\r\n"));
+            break;
+    }
+    if (fault != ExitFault::ProgramFolderDeleted) {
+        EXPECT_EQ(QDir(appDir()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{QStringLiteral("config.ini")});
+    }
+
+    // The program goes on: a file still loads, and once the cause is gone, exit works.
+    errors.clear();
+    select(QStringLiteral("b.log"));
+    EXPECT_EQ(shownLines(), QStringList{QStringLiteral("two")});
+    if (fault == ExitFault::ProgramFolderDeleted) {
+        ASSERT_TRUE(QDir().mkpath(appDir()));
+    }
+    QFile::setPermissions(configPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_FALSE(state.filteredText);
+    EXPECT_TRUE(readBytes(configPath()).endsWith("font_name=Arial\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ExitFaultTest,
+                         ::testing::Values(ExitFault::ReadOnlyConfig,
+                                           ExitFault::ProgramFolderDeleted,
+                                           ExitFault::DiskFullAtFirstWrite,
+                                           ExitFault::DiskFullAtSixthWrite),
+                         [](const ::testing::TestParamInfo<ExitFault>& param) {
+                             switch (param.param) {
+                                 case ExitFault::ReadOnlyConfig:
+                                     return "ReadOnlyConfig";
+                                 case ExitFault::ProgramFolderDeleted:
+                                     return "ProgramFolderDeleted";
+                                 case ExitFault::DiskFullAtFirstWrite:
+                                     return "DiskFullAtFirstWrite";
+                                 case ExitFault::DiskFullAtSixthWrite:
+                                     return "DiskFullAtSixthWrite";
+                             }
+                             return "?";
+                         });
+
+}  // namespace
+}  // namespace brevolta::testing
