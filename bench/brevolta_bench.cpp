@@ -19,6 +19,7 @@
 #include "core/logview/rich_document.h"
 #include "core/logview/rtf_reader.h"
 #include "core/platform/file_io.h"
+#include "core/platform/large_buffer.h"
 #include "core/text/cp1251.h"
 #include "core/text/line_list.h"
 #include "logview/message_view.h"
@@ -198,60 +199,90 @@ int runStages(const QString& path, int runs) {
 
     struct Stage {
         const char* name;
-        std::vector<double> runs;
+        std::vector<double> runs = {};
+        qint64 peak = 0;
     };
-    std::vector<Stage> load = {
-        {"stage_load_read", {}},         {"stage_load_split", {}},  {"stage_load_filtered", {}},
-        {"stage_load_render_split", {}}, {"stage_load_render", {}}, {"stage_load_rtf_read", {}},
-        {"stage_load_view_load", {}},    {"stage_load_paint", {}},  {"stage_load_total", {}}};
-    std::vector<Stage> filter = {{"stage_filter_read", {}},     {"stage_filter_split", {}},
-                                 {"stage_filter_filter", {}},   {"stage_filter_render", {}},
-                                 {"stage_filter_rtf_read", {}}, {"stage_filter_view_load", {}},
-                                 {"stage_filter_paint", {}},    {"stage_filter_total", {}}};
+    std::vector<Stage> load = {{"stage_load_read"},     {"stage_load_split"},
+                               {"stage_load_filtered"}, {"stage_load_render"},
+                               {"stage_load_rtf_read"}, {"stage_load_view_load"},
+                               {"stage_load_paint"},    {"stage_load_total"}};
+    std::vector<Stage> filter = {{"stage_filter_read"},     {"stage_filter_split"},
+                                 {"stage_filter_filter"},   {"stage_filter_render"},
+                                 {"stage_filter_rtf_read"}, {"stage_filter_view_load"},
+                                 {"stage_filter_paint"},    {"stage_filter_total"}};
+    const qint64 baseline = procStatus("VmRSS");
+    double total = 0;
+    // Each stage is timed, and its peak resident size is kept beyond the start's.
+    auto stage = [&](Stage& s, auto&& fn) {
+        resetPeak();
+        const double t = timeOnce(fn);
+        s.peak = std::max(s.peak, procStatus("VmHWM") - baseline);
+        s.runs.push_back(t);
+        total += t;
+    };
 
-    for (int r = 0; r < runs; ++r) {
-        view.clear();
-        double total = 0;
-        // A stage that is part of another one is timed on its own but not added up.
-        auto stage = [&](std::vector<Stage>& list, std::size_t i, auto&& fn, bool counted = true) {
-            const double t = timeOnce(fn);
-            list[i].runs.push_back(t);
-            if (counted) {
-                total += t;
-            }
-        };
-
-        // Load_log: read, split, FilteredText, RenderLog (which splits FilteredText again),
-        // the view's RTF reader, the view taking the document, the paint.
-        QByteArray bytes;
+    // The steps of Load_logExecute, in its order: the view keeps the document it showed
+    // until the new one is rendered.
+    auto loadLog = [&] {
+        total = 0;
         LineList lines;
-        stage(load, 0, [&] { bytes = readWholeFile(path); });
-        stage(load, 1, [&] { lines = LineList::fromBytes(bytes); });
-        bytes = QByteArray();
-        stage(load, 2, [&] {
+        QByteArray bytes;
+        stage(load[0], [&] { bytes = readWholeFile(path); });
+        stage(load[1], [&] { lines = LineList::fromBytes(bytes); });
+        stage(load[2], [&] {
             filteredText.clear();
             filteredText.assign(lines.toBytes());
+            lines = LineList();
+            bytes = QByteArray();
         });
-        LineList renderInput;
-        // RenderLog splits FilteredText again; its share of the render stage.
-        stage(
-            load, 3, [&] { renderInput = LineList::fromBytes(filteredText.bytes); }, false);
-        renderInput = LineList();
-        stage(load, 4, [&] { RenderLog(filteredText, state, renderedRtf); });
-        lines = LineList();
+        stage(load[3], [&] { RenderLog(filteredText, state, renderedRtf); });
         RichDocument doc;
-        stage(load, 5, [&] {
+        stage(load[4], [&] {
+            view.clear();
             renderedRtf.rewind();
             loadDocument(QByteArrayView(renderedRtf.remaining()), doc);
             renderedRtf.position = renderedRtf.bytes.size();
         });
-        stage(load, 6, [&] {
+        stage(load[5], [&] {
             view.setDocument(std::move(doc));
             renderedRtf.clear();
         });
-        stage(load, 7, [&] { paints.paintNow(); });
-        load[8].runs.push_back(total);
+        stage(load[6], [&] { paints.paintNow(); });
+        load[7].runs.push_back(total);
+    };
 
+    // ApplyFilters with Clan and Say on.
+    auto applyFilters = [&] {
+        total = 0;
+        LineList lines;
+        QByteArray bytes;
+        stage(filter[0], [&] { bytes = readWholeFile(path); });
+        stage(filter[1], [&] { lines = LineList::fromBytes(bytes); });
+        stage(filter[2], [&] {
+            filteredText.clear();
+            FilterResult result = filterLines(lines, slots);
+            lines = LineList();
+            bytes = QByteArray();
+            filteredText.assign(std::move(result.lineListBytes));
+        });
+        stage(filter[3], [&] { RenderLog(filteredText, state, renderedRtf); });
+        RichDocument doc;
+        stage(filter[4], [&] {
+            view.clear();
+            renderedRtf.rewind();
+            loadDocument(QByteArrayView(renderedRtf.remaining()), doc);
+        });
+        stage(filter[5], [&] {
+            view.setDocument(std::move(doc));
+            renderedRtf.clear();
+        });
+        stage(filter[6], [&] { paints.paintNow(); });
+        filter[7].runs.push_back(total);
+    };
+
+    for (int r = 0; r < runs; ++r) {
+        applyFilters();
+        loadLog();
         if (r == 0) {
             std::printf("info lines %lld paragraphs %lld filtered_bytes %lld\n",
                         static_cast<long long>(LineList::fromBytes(filteredText.bytes).size()),
@@ -259,34 +290,13 @@ int runStages(const QString& path, int runs) {
                         static_cast<long long>(filteredText.bytes.size()));
             measureScrolling(&view, paints, "stages");
         }
-
-        // ApplyFilters with Clan and Say on.
-        view.clear();
-        total = 0;
-        stage(filter, 0, [&] { bytes = readWholeFile(path); });
-        stage(filter, 1, [&] { lines = LineList::fromBytes(bytes); });
-        bytes = QByteArray();
-        stage(filter, 2, [&] {
-            filteredText.clear();
-            FilterResult result = filterLines(lines, slots);
-            filteredText.assign(std::move(result.lineListBytes));
-        });
-        lines = LineList();
-        stage(filter, 3, [&] { RenderLog(filteredText, state, renderedRtf); });
-        stage(filter, 4, [&] {
-            renderedRtf.rewind();
-            loadDocument(QByteArrayView(renderedRtf.remaining()), doc);
-        });
-        stage(filter, 5, [&] {
-            view.setDocument(std::move(doc));
-            renderedRtf.clear();
-        });
-        stage(filter, 6, [&] { paints.paintNow(); });
-        filter[7].runs.push_back(total);
     }
     for (const auto* list : {&load, &filter}) {
         for (const Stage& s : *list) {
             printTime(s.name, s.runs);
+            if (s.peak > 0) {
+                std::printf("memory %s %lld\n", s.name, static_cast<long long>(s.peak));
+            }
         }
     }
     return 0;
@@ -348,13 +358,22 @@ int runWindow(const QString& path, int runs) {
     check(!found.isEmpty(), "the log is not in the file tree");
     QTreeWidgetItem* node = found.constFirst();
 
+    // The peak of every path, and of the whole run.
     qint64 peak = 0;
+    qint64 pathPeak = 0;
     auto measurePeak = [&](auto&& fn) {
         resetPeak();
         const double t = timeOnce(fn);
-        peak = std::max(peak, procStatus("VmHWM"));
+        const qint64 hwm = procStatus("VmHWM");
+        peak = std::max(peak, hwm);
+        pathPeak = std::max(pathPeak, hwm);
         noErrors();
         return t;
+    };
+    auto printPathPeak = [&](const char* name) {
+        std::printf("memory peak_%s %lld\n", name, static_cast<long long>(pathPeak));
+        std::printf("memory shown_%s %lld\n", name, static_cast<long long>(procStatus("VmRSS")));
+        pathPeak = 0;
     };
 
     // A file chosen in the tree: TV_logsChange through Load_log, then the paint.
@@ -374,6 +393,7 @@ int runWindow(const QString& path, int runs) {
         check(view->verticalScrollBar()->maximum() > 1000, "the scroll bar does not span the log");
     }
     printTime("file_chosen", chosen);
+    printPathPeak("file_chosen");
     std::printf("info paragraphs %lld filtered_bytes %lld\n",
                 static_cast<long long>(view->document().paragraphCount()),
                 static_cast<long long>(state.filteredText->bytes.size()));
@@ -389,6 +409,7 @@ int runWindow(const QString& path, int runs) {
         }));
     }
     printTime("f2_whole", f2);
+    printPathPeak("f2_whole");
 
     // A category action with two categories on: Clan on, then Say timed; Say off again
     // between the runs.
@@ -408,6 +429,7 @@ int runWindow(const QString& path, int runs) {
         }
     }
     printTime("category_two_on", category);
+    printPathPeak("category_two_on");
     std::printf("info filtered_paragraphs %lld\n",
                 static_cast<long long>(view->document().paragraphCount()));
     measureScrolling(view, paints, "filtered");
@@ -422,6 +444,7 @@ int runWindow(const QString& path, int runs) {
         }));
     }
     printTime("f2_filtered", f2Filtered);
+    printPathPeak("f2_filtered");
 
     // Filter_clear on the filtered view; both categories on again between the runs.
     std::vector<double> cleared;
@@ -440,6 +463,7 @@ int runWindow(const QString& path, int runs) {
         check(state.activeFilterCount == 0, "Filter_clear left a filter on");
     }
     printTime("filter_clear", cleared);
+    printPathPeak("filter_clear");
 
     std::printf("memory peak %lld\n", static_cast<long long>(peak));
     std::printf("memory file %lld\n", static_cast<long long>(file.size()));
@@ -454,6 +478,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // As the program's own main does.
+    brevolta::returnLargeBlocksToTheSystem();
     brevolta::GuardedApplication app(argc, argv);
     QString file;
     QString mode = QStringLiteral("window");

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 #include "core/app/viewer_state.h"
+#include "core/platform/large_buffer.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "platform/error_boundary.h"
@@ -15,6 +16,10 @@ int main(int argc, char** argv) {
     if (IsAlreadyRunning(instanceMutex)) {
         return 0;
     }
+
+    // Every load builds and drops documents of a log's size: their memory goes back to the
+    // system as soon as they are freed.
+    returnLargeBlocksToTheSystem();
 
     GuardedApplication app(argc, argv);
     // The program ends through SaveSettingsAndExit only; hiding to the tray is no exit.

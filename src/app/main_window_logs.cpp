@@ -111,9 +111,12 @@ void MainWindow::Load_logExecute() {
     if (state_.selectedFilePath.isEmpty()) {
         return;
     }
-    const LineList lines = LineList::readFile(state_.selectedFilePath);
-    state_.filteredText->clear();
-    state_.filteredText->assign(lines.toBytes());
+    {
+        // The lines as read go before rendering, so the file is not held twice meanwhile.
+        const LineList lines = LineList::readFile(state_.selectedFilePath);
+        state_.filteredText->clear();
+        state_.filteredText->assign(lines.toBytes());
+    }
     RenderLog(*state_.filteredText, state_, *state_.renderedRtf);
     ViewUpdateGuard guard(RzRichEdit1);
     RzRichEdit1->clear();
@@ -124,10 +127,14 @@ void MainWindow::Load_logExecute() {
 }
 
 void MainWindow::ApplyFilters() {
-    const LineList lines = LineList::readFile(state_.selectedFilePath);
-    TV_logs->setFocus();
-    state_.filteredText->clear();
-    FilterResult result = filterLines(lines, state_.filters);
+    FilterResult result;
+    {
+        // The lines as read go before rendering, so the file is not held twice meanwhile.
+        const LineList lines = LineList::readFile(state_.selectedFilePath);
+        TV_logs->setFocus();
+        state_.filteredText->clear();
+        result = filterLines(lines, state_.filters);
+    }
     state_.filteredText->assign(std::move(result.lineListBytes));
     if (result.passedCount > 0 || state_.activeFilterCount != 0) {
         // Rendered before the view is touched, so a colour text that is not a number leaves

@@ -89,6 +89,24 @@ TEST(LineListPieces, EveryPieceCountGivesTheSameLinesAndBytes) {
     }
 }
 
+TEST(LineListPieces, WalkingInPiecesVisitsTheSameLines) {
+    for (const std::string& text : boundaryTexts()) {
+        const std::vector<std::string> expected = linesOf(LineList::fromBytes(bytesOf(text), 1));
+        for (const int pieces : {1, 2, 3, 5, 8, 16, 200}) {
+            const QByteArray bytes = bytesOf(text);
+            const LinePieces walk(bytes, pieces);
+            std::vector<std::string> seen;
+            for (int i = 0; i < walk.count(); ++i) {
+                walk.forEachLine(i, [&seen](QByteArrayView line) {
+                    seen.emplace_back(line.data(), static_cast<std::size_t>(line.size()));
+                });
+            }
+            ASSERT_EQ(seen, expected)
+                << ::testing::PrintToString(text) << " in " << pieces << " pieces";
+        }
+    }
+}
+
 TEST(LineListPieces, WrittenFormSharesTheBufferOnlyWhenItIsTheSame) {
     struct Case {
         std::string text;

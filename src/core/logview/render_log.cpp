@@ -1,6 +1,8 @@
 #include "core/logview/render_log.h"
 
 #include "core/logview/log_categories.h"
+#include "core/platform/large_buffer.h"
+#include "core/platform/parallel.h"
 #include "core/text/cp1251.h"
 #include "core/text/str_to_int.h"
 
@@ -8,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <vector>
 
 namespace brevolta {
 
@@ -141,23 +144,23 @@ const char* findMarkup(const char* s, const char* const e) {
     return s;
 }
 
-// Writes into a buffer sized up front; callers make room for a whole paragraph line at
-// once, so the per-line work is plain copying.
+// How many bytes escaping adds to a text: one per "\\", "{" and "}".
+qsizetype markupCount(QByteArrayView v) {
+    qsizetype count = 0;
+    const char* s = v.data();
+    const char* const e = s + v.size();
+    while ((s = findMarkup(s, e)) != e) {
+        ++count;
+        ++s;
+    }
+    return count;
+}
+
+// Writes into a buffer sized exactly beforehand, so the per-line work is plain copying.
 class DocumentWriter {
 public:
-    explicit DocumentWriter(qsizetype estimate) {
-        buf_.resize(std::max<qsizetype>(estimate, 64));
-        p_ = buf_.data();
-        end_ = p_ + buf_.size();
-    }
+    explicit DocumentWriter(char* p) : p_(p) {}
 
-    void ensure(qsizetype n) {
-        if (end_ - p_ < n) {
-            grow(n);
-        }
-    }
-
-    // Unchecked: after ensure().
     void put(QByteArrayView v) {
         if (v.isEmpty()) {
             return;
@@ -165,7 +168,7 @@ public:
         std::memcpy(p_, v.data(), static_cast<std::size_t>(v.size()));
         p_ += v.size();
     }
-    // Unchecked: after ensure() for twice the text's size. Clean runs are copied whole.
+    // Clean runs are copied whole.
     void putEscaped(QByteArrayView v) {
         char* p = p_;
         const char* s = v.data();
@@ -185,29 +188,55 @@ public:
         }
         p_ = p;
     }
-
     void line(QByteArrayView v) {
-        ensure(v.size() + 2);
         put(v);
         put(kCrLf);
     }
-
-    QByteArray finish() {
-        buf_.truncate(p_ - buf_.constData());
-        return std::move(buf_);
-    }
+    char* position() const { return p_; }
 
 private:
-    void grow(qsizetype n) {
-        const qsizetype used = p_ - buf_.constData();
-        buf_.resize(std::max(buf_.size() + buf_.size() / 2, used + n));
-        p_ = buf_.data() + used;
-        end_ = buf_.data() + buf_.size();
+    char* p_;
+};
+
+// The paragraph lines of one input line: the prefix, the text after the removed bytes and
+// the suffix of every category it belongs to, in the test order, or the no-category line.
+// size() and write() walk the same parts, so the space measured is the space written.
+struct ParagraphLines {
+    QByteArrayView line;
+    CategoryMask mask;
+
+    template <typename Part>
+    void forEach(Part&& part) const {
+        if (mask == 0) {
+            part(kPrefixNone.view(), line);
+            return;
+        }
+        // Lowest bit first is the test order.
+        for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
+            const CategoryStyle& style = kStyles[static_cast<std::size_t>(std::countr_zero(rest))];
+            part(style.prefix, line.sliced(std::min(style.removed, line.size())));
+        }
     }
 
-    QByteArray buf_;
-    char* p_ = nullptr;
-    char* end_ = nullptr;
+    qsizetype size() const {
+        // Markup is rare: count it in the whole line once, and only then per text.
+        const bool clean = markupCount(line) == 0;
+        qsizetype total = 0;
+        forEach([&](QByteArrayView prefix, QByteArrayView text) {
+            total += prefix.size() + text.size() + (clean ? 0 : markupCount(text)) + kSuffix.size +
+                     kCrLf.size();
+        });
+        return total;
+    }
+
+    void write(DocumentWriter& out) const {
+        forEach([&](QByteArrayView prefix, QByteArrayView text) {
+            out.put(prefix);
+            out.putEscaped(text);
+            out.put(kSuffix.view());
+            out.put(kCrLf);
+        });
+    }
 };
 
 void appendComponent(QByteArray& out, const char* name, int value) {
@@ -229,8 +258,29 @@ void appendRtfEscaped(QByteArray& out, QByteArrayView text) {
     out.append(text.sliced(runStart));
 }
 
-QByteArray renderLogDocument(const LineList& lines, const ColorTexts& colors,
-                             QByteArrayView fileName) {
+namespace {
+
+// The lines of a LineList in even pieces of its index, walked like LinePieces.
+struct ListPieces {
+    const LineList& lines;
+    int pieces;
+
+    int count() const { return pieces; }
+    template <typename Visit>
+    void forEachLine(int piece, Visit&& visit) const {
+        const qsizetype n = lines.size();
+        for (qsizetype i = pieceStart(n, piece, pieces); i < pieceStart(n, piece + 1, pieces);
+             ++i) {
+            visit(lines.at(i));
+        }
+    }
+};
+
+// Two passes over the pieces of the lines, on several threads for a large text: the first
+// classifies every line and measures what it gives, the second writes each piece at its
+// own offset of a buffer sized exactly once.
+template <typename Pieces>
+QByteArray renderPieces(const Pieces& source, const ColorTexts& colors, QByteArrayView fileName) {
     // Every colour text is converted before anything is built; the first one that is not
     // an integer ends the rendering with its conversion error.
     std::array<std::int32_t, kColorSlotCount> values{};
@@ -248,55 +298,81 @@ QByteArray renderLogDocument(const LineList& lines, const ColorTexts& colors,
     }
     colorTable.append("\\red0\\green192\\blue0;}");
 
-    // Most lines give one paragraph line: the line, an 18-byte prefix, "\f1" and CR LF.
-    const qsizetype estimate =
-        lines.writtenSize() + lines.size() * 24 + colorTable.size() + 2 * fileName.size() + 256;
-    DocumentWriter out(estimate);
+    QByteArray heading;
+    heading.reserve(kHeadingStart.size + 2 * fileName.size() + kHeadingEnd.size);
+    heading.append(kHeadingStart.view());
+    appendRtfEscaped(heading, fileName);
+    heading.append(kHeadingEnd.view());
 
+    const int pieces = source.count();
+    std::vector<std::vector<CategoryMask>> masks(static_cast<std::size_t>(pieces));
+    std::vector<qsizetype> pieceSize(static_cast<std::size_t>(pieces));
+    runInParallel(pieces, [&](int piece) {
+        std::vector<CategoryMask>& pieceMasks = masks[static_cast<std::size_t>(piece)];
+        qsizetype total = 0;
+        source.forEachLine(piece, [&](QByteArrayView line) {
+            const CategoryMask mask = categorize(line);
+            pieceMasks.push_back(mask);
+            total += ParagraphLines{line, mask}.size();
+        });
+        pieceSize[static_cast<std::size_t>(piece)] = total;
+    });
+
+    const qsizetype head = kHeader.size + colorTable.size() + heading.size() + 3 * kCrLf.size();
+    std::vector<qsizetype> offset(static_cast<std::size_t>(pieces) + 1, head);
+    for (std::size_t i = 0; i < pieceSize.size(); ++i) {
+        offset[i + 1] = offset[i] + pieceSize[i];
+    }
+    const qsizetype tail = kClosing1.size + kClosing2.size + 2 * kCrLf.size();
+    QByteArray doc = largeBuffer(offset.back() + tail);
+
+    DocumentWriter out(doc.data());
     out.line(kHeader.view());
     out.line(colorTable);
+    out.line(heading);
+    runInParallel(pieces, [&](int piece) {
+        const auto index = static_cast<std::size_t>(piece);
+        DocumentWriter part(doc.data() + offset[index]);
+        const CategoryMask* mask = masks[index].data();
+        source.forEachLine(piece, [&](QByteArrayView line) {
+            ParagraphLines{line, *mask++}.write(part);
+        });
+        Q_ASSERT(part.position() == doc.data() + offset[index + 1]);
+    });
+    DocumentWriter closing(doc.data() + offset.back());
+    closing.line(kClosing1.view());
+    closing.line(kClosing2.view());
+    Q_ASSERT(closing.position() == doc.data() + doc.size());
+    return doc;
+}
 
-    out.ensure(kHeadingStart.size + 2 * fileName.size() + kHeadingEnd.size + 2);
-    out.put(kHeadingStart.view());
-    out.putEscaped(fileName);
-    out.put(kHeadingEnd.view());
-    out.put(kCrLf);
+}  // namespace
 
-    const qsizetype n = lines.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QByteArrayView line = lines.at(i);
-        const CategoryMask mask = categorize(line);
-        if (mask == 0) {
-            out.ensure(kPrefixNone.size + 2 * line.size() + kSuffix.size + 2);
-            out.put(kPrefixNone.view());
-            out.putEscaped(line);
-            out.put(kSuffix.view());
-            out.put(kCrLf);
-            continue;
-        }
-        // Lowest bit first is the test order.
-        for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
-            const CategoryStyle& style = kStyles[static_cast<std::size_t>(std::countr_zero(rest))];
-            const QByteArrayView text = line.sliced(std::min(style.removed, line.size()));
-            out.ensure(style.prefix.size() + 2 * text.size() + kSuffix.size + 2);
-            out.put(style.prefix);
-            out.putEscaped(text);
-            out.put(kSuffix.view());
-            out.put(kCrLf);
-        }
-    }
+QByteArray renderLogDocument(const LineList& lines, const ColorTexts& colors,
+                             QByteArrayView fileName) {
+    return renderLogDocument(lines, colors, fileName, parallelPieces(lines.writtenSize()));
+}
 
-    out.line(kClosing1.view());
-    out.line(kClosing2.view());
-    return out.finish();
+QByteArray renderLogDocument(const LineList& lines, const ColorTexts& colors,
+                             QByteArrayView fileName, int pieces) {
+    pieces =
+        static_cast<int>(std::clamp<qsizetype>(pieces, 1, std::max<qsizetype>(lines.size(), 1)));
+    return renderPieces(ListPieces{lines, pieces}, colors, fileName);
+}
+
+QByteArray renderLogDocument(QByteArrayView lineListBytes, const ColorTexts& colors,
+                             QByteArrayView fileName, int pieces) {
+    return renderPieces(LinePieces(lineListBytes, pieces), colors, fileName);
 }
 
 void RenderLog(MemoryStream& source, const ViewerState& state, MemoryStream& renderedRtf) {
     source.rewind();
-    const LineList lines = LineList::fromBytes(source.remaining());
+    // Walked in place: no index of the lines is built for a text that is read only once.
+    const QByteArray bytes = source.remaining();
     source.position = source.bytes.size();
     const QByteArray fileName = toCp1251(state.selectedFileName);
-    renderedRtf.assign(renderLogDocument(lines, state.colors, fileName));
+    renderedRtf.assign(
+        renderLogDocument(bytes, state.colors, fileName, parallelPieces(bytes.size())));
 }
 
 QByteArray welcomeDocument() {

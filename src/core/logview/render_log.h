@@ -19,8 +19,16 @@ namespace brevolta {
 // Line text and the file name are written with "\", "{" and "}" escaped as "\\", "\{" and
 // "\}", so a chat line can never end the document or change its markup; a line without
 // those characters is written exactly as it came.
+//
+// A large list is rendered by several threads; the second form says into how many pieces
+// the lines are cut, and the document is the same for every number.
 QByteArray renderLogDocument(const LineList& lines, const ColorTexts& colors,
                              QByteArrayView fileName);
+QByteArray renderLogDocument(const LineList& lines, const ColorTexts& colors,
+                             QByteArrayView fileName, int pieces);
+// The same from the bytes of a line list, read by the line-list rules without an index.
+QByteArray renderLogDocument(QByteArrayView lineListBytes, const ColorTexts& colors,
+                             QByteArrayView fileName, int pieces);
 
 // RenderLog(Source): reads source from its start to its end as a line list and replaces the
 // content of renderedRtf with the document, leaving its position at its end (and source's

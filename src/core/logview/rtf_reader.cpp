@@ -1,10 +1,12 @@
 #include "core/logview/rtf_reader.h"
 
+#include "core/platform/parallel.h"
 #include "core/text/cp1251.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,8 @@ struct Group {
     TextFormat format;
     Dest dest;
     std::uint8_t ucSkip;
+
+    bool operator==(const Group&) const = default;
 };
 
 // Bytes that end a run of text.
@@ -105,11 +109,18 @@ bool isSkippedDestination(std::string_view w) {
 
 class Reader {
 public:
-    Reader(QByteArrayView bytes, RichDocument& out)
-        : p_(reinterpret_cast<const unsigned char*>(bytes.data())),
-          end_(p_ + bytes.size()),
-          out_(out) {}
+    // Reads [begin, stop) of the document [.., end): a token that starts before stop is
+    // read to its end, even past stop.
+    Reader(const unsigned char* begin, const unsigned char* stop, const unsigned char* end,
+           RichDocument& out)
+        : p_(begin), stop_(stop), end_(end), out_(out) {}
 
+    Reader(QByteArrayView bytes, RichDocument& out)
+        : Reader(reinterpret_cast<const unsigned char*>(bytes.data()),
+                 reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size(),
+                 reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size(), out) {}
+
+    // Reads from the document's start; false when it is not RTF we accept.
     bool run() {
         static constexpr std::string_view kMagic = "{\\rtf";
         if (static_cast<std::size_t>(end_ - p_) < kMagic.size() ||
@@ -119,7 +130,57 @@ public:
         stack_.reserve(16);
         stack_.push_back({defaultFormat(), Dest::Text, 1});
         ++p_;
-        while (p_ < end_) {
+        return resume();
+    }
+
+    // Reads on from the middle of a document, in the state another reader was left in.
+    bool resumeFrom(const Reader& before) {
+        stack_ = before.stack_;
+        colors_ = before.colors_;
+        red_ = before.red_;
+        green_ = before.green_;
+        blue_ = before.blue_;
+        entryHasValue_ = before.entryHasValue_;
+        pendingSkip_ = before.pendingSkip_;
+        initialStack_ = stack_;
+        initialPendingSkip_ = pendingSkip_;
+        return resume();
+    }
+
+    // The outer group was closed: the document ends where this reader stopped.
+    bool ended() const { return stack_.empty(); }
+    // Stopped exactly at stop, with no token running over it.
+    bool stoppedAtStop() const { return p_ == stop_; }
+
+    // True when a reader resumed in this reader's state at stop reads on as this one would
+    // have. The next piece starts with a paragraph prefix that sets the colour and the size
+    // of the text that follows ("\cfN\fN\fsN\"), so the colour and the size of the group
+    // in effect may differ; everything else must be the same.
+    bool continuesInto(const Reader& next) const {
+        if (stack_.size() != next.initialStack_.size() || pendingSkip_ != 0 ||
+            next.initialPendingSkip_ != 0 || colors_ != next.colors_ || red_ != next.red_ ||
+            green_ != next.green_ || blue_ != next.blue_ ||
+            entryHasValue_ != next.entryHasValue_) {
+            return false;
+        }
+        for (std::size_t i = 0; i < stack_.size(); ++i) {
+            Group mine = stack_[i];
+            if (i + 1 == stack_.size()) {
+                const TextFormat& theirs = next.initialStack_[i].format;
+                mine.format.color = theirs.color;
+                mine.format.autoColor = theirs.autoColor;
+                mine.format.halfPoints = theirs.halfPoints;
+            }
+            if (!(mine == next.initialStack_[i])) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool resume() {
+        while (p_ < stop_) {
             const unsigned char c = *p_;
             if (!kSpecial[c]) {
                 const unsigned char* const start = p_;
@@ -403,8 +464,11 @@ private:
     static constexpr QRgb kAuto = 0x01000000;
 
     const unsigned char* p_;
+    const unsigned char* const stop_;
     const unsigned char* const end_;
     RichDocument& out_;
+    std::vector<Group> initialStack_;
+    int initialPendingSkip_ = 0;
     std::vector<Group> stack_;
     std::vector<QRgb> colors_;
     int red_ = 0, green_ = 0, blue_ = 0;
@@ -414,12 +478,155 @@ private:
 
 }  // namespace
 
-bool readRtf(QByteArrayView bytes, RichDocument& out) {
+namespace {
+
+// Where a paragraph line of a rendered log starts its formatting: just after the "\par" of
+// a line "\par\cfN\fN\fsN\...". A piece of the document may start there, as the prefix
+// sets the colour and the size of everything up to the next such line. -1 when there is
+// none at or after from.
+qsizetype nextPieceStart(QByteArrayView bytes, qsizetype from) {
+    static constexpr std::string_view kLineStart = "\r\n\\par\\cf";
+    const std::string_view all(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    auto digitsThen = [&all](std::size_t at, std::string_view word) -> std::size_t {
+        if (all.compare(at, word.size(), word) != 0) {
+            return std::string_view::npos;
+        }
+        at += word.size();
+        const std::size_t digits = at;
+        while (at < all.size() && isDigit(static_cast<unsigned char>(all[at]))) {
+            ++at;
+        }
+        return at > digits ? at : std::string_view::npos;
+    };
+    for (std::size_t at = static_cast<std::size_t>(from);;) {
+        at = all.find(kLineStart, at);
+        if (at == std::string_view::npos) {
+            return -1;
+        }
+        const std::size_t cf = at + 6;
+        std::size_t q = digitsThen(cf, "\\cf");
+        if (q != std::string_view::npos) {
+            q = digitsThen(q, "\\f");
+        }
+        if (q != std::string_view::npos) {
+            q = digitsThen(q, "\\fs");
+        }
+        if (q != std::string_view::npos && q < all.size() && all[q] == '\\') {
+            return static_cast<qsizetype>(cf);
+        }
+        at = cf;
+    }
+}
+
+void readSerially(QByteArrayView bytes, RichDocument& out, bool& ok) {
     out.clear();
     // Text is at most the input; a paragraph line of ours is some 40 bytes or more.
     out.reserve(bytes.size(), bytes.size() / 40 + 8);
     Reader reader(bytes, out);
-    return reader.run();
+    ok = reader.run();
+}
+
+}  // namespace
+
+bool readRtf(QByteArrayView bytes, RichDocument& out) {
+    return readRtf(bytes, out, parallelPieces(bytes.size()));
+}
+
+bool readRtf(QByteArrayView bytes, RichDocument& out, int pieces) {
+    bool ok = false;
+    const qsizetype first = pieces > 1 ? nextPieceStart(bytes, 0) : -1;
+    if (first < 0) {
+        readSerially(bytes, out, ok);
+        return ok;
+    }
+
+    // The head (header, colour table, heading) is read first; the rest is cut into pieces
+    // at paragraph lines, read by several threads, each resumed in the state the head left.
+    // A piece is kept only when the piece before it ended in the state it assumed;
+    // anything else (a document not written by RenderLog, a token across a cut) is read
+    // again in one pass.
+    std::vector<qsizetype> cuts = {0, first};
+    for (int i = 1; i < pieces; ++i) {
+        const qsizetype at = std::max(pieceStart(bytes.size(), i, pieces), cuts.back() + 1);
+        const qsizetype cut = at < bytes.size() ? nextPieceStart(bytes, at) : -1;
+        if (cut > cuts.back()) {
+            cuts.push_back(cut);
+        }
+    }
+    cuts.push_back(bytes.size());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* const end = data + bytes.size();
+    const std::size_t count = cuts.size() - 1;
+
+    // Each piece on cache lines of its own: the threads write their readers and documents
+    // all the time, and sharing a line would make them wait on each other.
+    struct alignas(64) Piece {
+        RichDocument doc;
+        std::optional<Reader> reader;
+    };
+    std::vector<Piece> piecesRead(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        // Reserved here, not on the worker threads: the memory then comes from the program's
+        // own heap and goes back to the system when the piece is dropped.
+        const qsizetype size = cuts[i + 1] - cuts[i];
+        piecesRead[i].doc.reserve(size, size / 32 + 8);
+        piecesRead[i].reader.emplace(data + cuts[i], data + cuts[i + 1], end, piecesRead[i].doc);
+    }
+    Reader& head = *piecesRead[0].reader;
+    ok = head.run();
+    if (!ok || head.ended() || !head.stoppedAtStop()) {
+        readSerially(bytes, out, ok);
+        return ok;
+    }
+    std::vector<char> results(count, 1);
+    runInParallel(static_cast<int>(count) - 1, [&](int i) {
+        Reader& reader = *piecesRead[static_cast<std::size_t>(i) + 1].reader;
+        results[static_cast<std::size_t>(i) + 1] = reader.resumeFrom(head) ? 1 : 0;
+    });
+
+    std::size_t used = count;
+    for (std::size_t i = 1; i < count; ++i) {
+        const Reader& before = *piecesRead[i - 1].reader;
+        if (before.ended()) {
+            used = i;
+            break;
+        }
+        if (!before.stoppedAtStop() || !before.continuesInto(*piecesRead[i].reader)) {
+            readSerially(bytes, out, ok);
+            return ok;
+        }
+    }
+    for (std::size_t i = 1; i < used; ++i) {
+        if (results[i] == 0) {
+            // Nested too deep: not a document we accept, whatever the rest holds.
+            out.clear();
+            return false;
+        }
+    }
+
+    // Sized exactly once: a vector grown by doubling would hold its old and new copies at
+    // the peak of the load.
+    qsizetype textBytes = 0;
+    qsizetype paragraphs = 0;
+    qsizetype runs = 0;
+    for (std::size_t i = 0; i < used; ++i) {
+        textBytes += piecesRead[i].doc.text().size();
+        paragraphs += piecesRead[i].doc.paragraphCount();
+        runs += piecesRead[i].doc.runCount();
+    }
+    out.clear();
+    out.reserve(textBytes, paragraphs, runs);
+    for (std::size_t i = 0; i < used; ++i) {
+        // A piece that added nothing would only bring its empty default run along.
+        RichDocument& doc = piecesRead[i].doc;
+        if (doc.hasText() || i == 0) {
+            out.append(doc);
+        }
+        // Each piece goes as soon as it is copied, so the pieces and the whole document
+        // are never all in memory at once.
+        doc = RichDocument();
+    }
+    return true;
 }
 
 void readPlainText(QByteArrayView bytes, RichDocument& out) {

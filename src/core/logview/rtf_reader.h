@@ -19,7 +19,11 @@ namespace brevolta {
 // Bad bytes never crash or hang it: group depth is bounded, every byte is looked at once.
 // Returns false when the bytes are not RTF it accepts (no "{\rtf" start, groups nested
 // too deep); out then holds nothing meaningful.
+//
+// A large rendered log is read by several threads, cut into pieces at its paragraph lines;
+// the second form says into how many, and the document read is the same for every number.
 bool readRtf(QByteArrayView bytes, RichDocument& out);
+bool readRtf(QByteArrayView bytes, RichDocument& out, int pieces);
 
 // Every line of the bytes (line-list rules) becomes one paragraph in the default format.
 void readPlainText(QByteArrayView bytes, RichDocument& out);

@@ -4,6 +4,10 @@
 
 #include <sys/mman.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace brevolta {
 
 namespace {
@@ -11,6 +15,12 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 }  // namespace
+
+void returnLargeBlocksToTheSystem() {
+#if defined(__GLIBC__)
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
 
 void adviseHugePages(void* data, std::size_t size) {
 #ifdef MADV_HUGEPAGE

@@ -13,6 +13,12 @@ namespace brevolta {
 // thousands.
 QByteArray largeBuffer(qsizetype size);
 
+// Makes every allocation of 1 MiB or more a mapping of its own, given back to the system
+// the moment it is freed. The C library otherwise raises that limit once a large block is
+// freed and serves the next ones from its heap, which keeps the freed memory of one
+// document with the program while the next is built. Call once, at start.
+void returnLargeBlocksToTheSystem();
+
 // Advises huge pages for the whole pages inside [data, data + size); a hint, nothing more.
 void adviseHugePages(void* data, std::size_t size);
 

@@ -1,10 +1,14 @@
 #include "core/text/line_list.h"
 
+#include "core/text/line_breaks.h"
+
 #include "core/platform/file_io.h"
 #include "core/platform/large_buffer.h"
 #include "core/platform/parallel.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #ifdef __SSE2__
@@ -14,30 +18,6 @@
 namespace brevolta {
 
 namespace {
-
-// Calls fn(p) for every CR and LF at p in [from, to), in order; 16 bytes at a time.
-template <typename Fn>
-inline void forEachBreakByte(const char* data, qsizetype from, qsizetype to, Fn&& fn) {
-    qsizetype p = from;
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; p + 16 <= to; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-        auto mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-        while (mask != 0) {
-            fn(p + __builtin_ctz(mask));
-            mask &= mask - 1;
-        }
-    }
-#endif
-    for (; p < to; ++p) {
-        if (data[p] == '\r' || data[p] == '\n') {
-            fn(p);
-        }
-    }
-}
 
 // What the first pass learns about one piece of the text: it counts CRs, LFs and the LFs
 // that follow a CR; every CR ends a line, and so does every other LF.
@@ -51,8 +31,19 @@ struct PieceScan {
     qsizetype lineEnds() const { return crs + lfs - crLfs; }
 };
 
+// Set bits of a 16-bit mask, by table: without POPCNT in the target the builtin becomes
+// a library call, which would cost more than the scan itself.
+constexpr std::array<std::uint8_t, 256> makeBitCounts() {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        t[i] = static_cast<std::uint8_t>((i & 1) + t[i / 2]);
+    }
+    return t;
+}
+constexpr std::array<std::uint8_t, 256> kBitCounts = makeBitCounts();
+
 inline int popCount(unsigned v) {
-    return __builtin_popcount(v);
+    return kBitCounts[v & 0xFF] + kBitCounts[(v >> 8) & 0xFF];
 }
 
 // Counts the line ends of [from, to) and finds the first NUL there.
@@ -188,6 +179,30 @@ LineList LineList::fromBytes(QByteArray bytes, int pieces) {
     // and there is no NUL.
     list.canonical_ = crs == crLfs && lfs == crLfs && !lastLineOpen && end == size;
     return list;
+}
+
+LinePieces::LinePieces(QByteArrayView bytes, int pieces) : text_(bytes) {
+    const char* data = bytes.data();
+    const void* nul =
+        bytes.isEmpty() ? nullptr : std::memchr(data, '\0', static_cast<std::size_t>(bytes.size()));
+    const qsizetype end = nul == nullptr ? bytes.size() : static_cast<const char*>(nul) - data;
+    pieces = static_cast<int>(std::clamp<qsizetype>(pieces, 1, std::max<qsizetype>(end, 1)));
+    // Each cut moves on to the first line that starts at or after an even cut.
+    cuts_.push_back(0);
+    for (int i = 1; i < pieces; ++i) {
+        qsizetype at = std::max(pieceStart(end, i, pieces), cuts_.back());
+        if (at > 0 && at < end && data[at - 1] != '\n' &&
+            !(data[at - 1] == '\r' && data[at] != '\n')) {
+            while (at < end && data[at] != '\r' && data[at] != '\n') {
+                ++at;
+            }
+            if (at < end) {
+                at += data[at] == '\r' && at + 1 < end && data[at + 1] == '\n' ? 2 : 1;
+            }
+        }
+        cuts_.push_back(std::min(at, end));
+    }
+    cuts_.push_back(end);
 }
 
 LineList LineList::readFile(const QString& path) {
