@@ -257,6 +257,51 @@ inline std::string checkStrToInt(QByteArrayView text) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Documents
+
+// What every document must look like, whatever it was read from.
+inline std::string checkDocumentShape(const RichDocument& doc) {
+    if (doc.paragraphCount() < 1) {
+        return "a document without paragraphs";
+    }
+    for (qsizetype p = 0; p < doc.paragraphCount(); ++p) {
+        const qsizetype start = doc.paragraphStart(p);
+        if (start < 0 || start > doc.text().size() ||
+            (p > 0 && start < doc.paragraphStart(p - 1))) {
+            return "paragraph " + std::to_string(p) + " starts at " + std::to_string(start);
+        }
+        const auto runs = doc.runsFor(p);
+        if (runs.empty() || runs.front().start > start) {
+            return "paragraph " + std::to_string(p) + " has no run at its start";
+        }
+    }
+    return {};
+}
+
+// The formats of two documents' texts, byte for byte.
+inline std::string compareDocuments(const RichDocument& a, const RichDocument& b,
+                                    const char* what) {
+    if (a.paragraphCount() != b.paragraphCount()) {
+        return std::string(what) + ": " + std::to_string(b.paragraphCount()) +
+               " paragraphs, expected " + std::to_string(a.paragraphCount());
+    }
+    for (qsizetype p = 0; p < a.paragraphCount(); ++p) {
+        if (a.paragraphText(p) != b.paragraphText(p)) {
+            return std::string(what) + ": paragraph " + std::to_string(p) + " reads " +
+                   describe(b.paragraphText(p)) + ", expected " + describe(a.paragraphText(p));
+        }
+    }
+    for (qsizetype i = 0; i < a.text().size(); ++i) {
+        const TextFormat& fa = a.formatAt(i);
+        const TextFormat& fb = b.formatAt(i);
+        if (!(fa == fb)) {
+            return std::string(what) + ": the format at byte " + std::to_string(i) + " differs";
+        }
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------
 // Rendering and reading back
 
 inline QByteArrayView autoLabel() {
@@ -407,10 +452,25 @@ inline std::string checkRenderRoundTrip(QByteArrayView data) {
     ColorTexts colors;
     colors.fill(QByteArray("0"));
 
-    const QByteArray rtf = renderLogDocument(lines, colors, in.fileName);
+    const QByteArray rtf = renderLogDocument(lines, colors, in.fileName, 1);
     RichDocument doc;
-    if (!readRtf(rtf, doc)) {
+    if (!readRtf(rtf, doc, 1)) {
         return "the rendered document does not read as RTF: " + describe(rtf);
+    }
+    // Rendered or read in pieces on several threads, the document is the same.
+    for (const int pieces : {2, 3, 16}) {
+        const std::string inPieces = " in " + std::to_string(pieces) + " pieces";
+        if (renderLogDocument(lines, colors, in.fileName, pieces) != rtf) {
+            return "rendering" + inPieces + " gives another document than " + describe(rtf);
+        }
+        RichDocument read;
+        if (!readRtf(rtf, read, pieces)) {
+            return "reading" + inPieces + " refuses " + describe(rtf);
+        }
+        const std::string what = "reading" + inPieces;
+        if (std::string failure = compareDocuments(doc, read, what.c_str()); !failure.empty()) {
+            return failure + " of " + describe(rtf);
+        }
     }
 
     std::vector<ExpectedParagraph> expected;
@@ -452,48 +512,6 @@ inline std::string checkRenderRoundTrip(QByteArrayView data) {
 // ---------------------------------------------------------------------------------------
 // The RTF reader
 
-// What every document must look like, whatever it was read from.
-inline std::string checkDocumentShape(const RichDocument& doc) {
-    if (doc.paragraphCount() < 1) {
-        return "a document without paragraphs";
-    }
-    for (qsizetype p = 0; p < doc.paragraphCount(); ++p) {
-        const qsizetype start = doc.paragraphStart(p);
-        if (start < 0 || start > doc.text().size() ||
-            (p > 0 && start < doc.paragraphStart(p - 1))) {
-            return "paragraph " + std::to_string(p) + " starts at " + std::to_string(start);
-        }
-        const auto runs = doc.runsFor(p);
-        if (runs.empty() || runs.front().start > start) {
-            return "paragraph " + std::to_string(p) + " has no run at its start";
-        }
-    }
-    return {};
-}
-
-// The formats of two documents' texts, byte for byte.
-inline std::string compareDocuments(const RichDocument& a, const RichDocument& b,
-                                    const char* what) {
-    if (a.paragraphCount() != b.paragraphCount()) {
-        return std::string(what) + ": " + std::to_string(b.paragraphCount()) +
-               " paragraphs, expected " + std::to_string(a.paragraphCount());
-    }
-    for (qsizetype p = 0; p < a.paragraphCount(); ++p) {
-        if (a.paragraphText(p) != b.paragraphText(p)) {
-            return std::string(what) + ": paragraph " + std::to_string(p) + " reads " +
-                   describe(b.paragraphText(p)) + ", expected " + describe(a.paragraphText(p));
-        }
-    }
-    for (qsizetype i = 0; i < a.text().size(); ++i) {
-        const TextFormat& fa = a.formatAt(i);
-        const TextFormat& fb = b.formatAt(i);
-        if (!(fa == fb)) {
-            return std::string(what) + ": the format at byte " + std::to_string(i) + " differs";
-        }
-    }
-    return {};
-}
-
 inline std::string checkRtfReader(QByteArrayView bytes) {
     RichDocument doc;
     const bool isRtf = readRtf(bytes, doc);
@@ -508,6 +526,21 @@ inline std::string checkRtfReader(QByteArrayView bytes) {
     (void)doc.plainText(begin, end);
     (void)doc.toHtml(begin, end);
     (void)doc.plainText({doc.paragraphCount() / 2, 1}, {doc.paragraphCount() / 3, 7});
+
+    // Read in pieces on several threads, the document is the one read in one pass.
+    for (const int pieces : {2, 3, 16}) {
+        RichDocument inPieces;
+        if (readRtf(bytes, inPieces, pieces) != isRtf) {
+            return "readRtf in " + std::to_string(pieces) + " pieces gives another result";
+        }
+        if (isRtf) {
+            const std::string what = "reading in " + std::to_string(pieces) + " pieces";
+            if (std::string failure = compareDocuments(doc, inPieces, what.c_str());
+                !failure.empty()) {
+                return failure;
+            }
+        }
+    }
 
     RichDocument loaded;
     loadDocument(bytes, loaded);
