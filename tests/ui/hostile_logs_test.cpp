@@ -76,46 +76,59 @@ QByteArray asLineList(QByteArrayView bytes) {
     return out;
 }
 
-// The big files are made once for all tests and linked into each test's log folder.
+enum class Big { RandomBytes, RandomText, LongLine, EmptyLines };
+
+// The big files of the suite, each made the first time a test asks for it: the bytes to
+// compare with, and a file of them to link into a test's log folder.
 class BigFiles {
 public:
-    BigFiles() {
-        std::mt19937 random(20240611);
-        QByteArray bytes(kBigSize, Qt::Uninitialized);
-        for (qsizetype i = 0; i < bytes.size(); i += 4) {
-            const std::uint32_t word = random();
-            std::memcpy(bytes.data() + i, &word, std::min<qsizetype>(4, bytes.size() - i));
+    const QByteArray& bytes(Big kind) {
+        QByteArray& slot = bytes_[static_cast<std::size_t>(kind)];
+        if (slot.isNull()) {
+            slot = make(kind);
+            QFile file(path(kind));
+            if (!file.open(QIODevice::WriteOnly) || file.write(slot) != slot.size()) {
+                ADD_FAILURE() << "cannot write " << path(kind).toStdString();
+            }
         }
-        randomBytes = bytes;
-        write(QStringLiteral("random.bin"), randomBytes);
-        // The same without NUL bytes, so the whole file is text: lines of any length full of
-        // RTF markup characters, tags now and then.
-        randomText = bytes;
-        randomText.replace('\0', '\x01');
-        write(QStringLiteral("random-text.bin"), randomText);
-
-        // Words and blanks, as a chat log whose line ends were lost.
-        const QByteArray words = "0 Привет всем, кто в клане; встречаемся у ворот в 12:30! ";
-        longLine = words.repeated(kBigSize / words.size() + 1).left(kBigSize);
-        write(QStringLiteral("long-line.bin"), longLine);
-
-        write(QStringLiteral("empty-lines.bin"), QByteArray(kEmptyLineCount, '\n'));
+        return slot;
     }
 
-    QString path(const QString& name) const { return dir_.filePath(name); }
-
-    QByteArray randomBytes;
-    QByteArray randomText;
-    QByteArray longLine;
+    QString path(Big kind) const {
+        return dir_.filePath(QString::number(static_cast<int>(kind)) + QStringLiteral(".bin"));
+    }
 
 private:
-    void write(const QString& name, const QByteArray& bytes) {
-        QFile file(path(name));
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            ADD_FAILURE() << "cannot write " << name.toStdString();
+    static QByteArray make(Big kind) {
+        switch (kind) {
+            case Big::RandomBytes:
+            case Big::RandomText: {
+                std::mt19937 random(20240611);
+                QByteArray out(kBigSize, Qt::Uninitialized);
+                for (qsizetype i = 0; i < out.size(); i += 4) {
+                    const std::uint32_t word = random();
+                    std::memcpy(out.data() + i, &word, std::min<qsizetype>(4, out.size() - i));
+                }
+                // Without NUL bytes the whole file is text: lines of any length, full of RTF
+                // markup characters, with a tag now and then.
+                if (kind == Big::RandomText) {
+                    out.replace('\0', '\x01');
+                }
+                return out;
+            }
+            case Big::LongLine: {
+                // Words and blanks, as a chat log whose line ends were lost.
+                const QByteArray words = toCp1251(
+                    QString::fromUtf8("0 Привет всем, кто в клане; встречаемся у ворот в 12:30! "));
+                return words.repeated(kBigSize / words.size() + 1).left(kBigSize);
+            }
+            case Big::EmptyLines:
+                return QByteArray(kEmptyLineCount, '\n');
         }
+        return {};
     }
 
+    QByteArray bytes_[4];
     QTemporaryDir dir_;
 };
 
@@ -154,14 +167,16 @@ protected:
         big_ = nullptr;
     }
 
-    // A big file in this test's log folder: a hard link where the file system allows it, so
-    // no test copies 50 MB.
-    void placeBig(const QString& source, const QString& name) {
-        const QByteArray from = QFile::encodeName(big_->path(source));
+    // A big file in this test's log folder under the given name: a hard link where the file
+    // system allows it, so no test copies 50 MB. Returns the file's bytes.
+    const QByteArray& placeBig(Big kind, const QString& name) {
+        const QByteArray& bytes = big_->bytes(kind);
+        const QByteArray from = QFile::encodeName(big_->path(kind));
         const QByteArray to = QFile::encodeName(logPath(name));
         if (::link(from.constData(), to.constData()) != 0) {
-            ASSERT_TRUE(QFile::copy(big_->path(source), logPath(name)));
+            EXPECT_TRUE(QFile::copy(big_->path(kind), logPath(name)));
         }
+        return bytes;
     }
 
     static BigFiles* big_;
@@ -170,41 +185,32 @@ protected:
 BigFiles* BigLogsTest::big_ = nullptr;
 
 TEST_F(BigLogsTest, BinaryFilesLoadWhole) {
-    struct Case {
-        const char* source;
-        const QByteArray* bytes;
-    };
-    const Case cases[] = {
-        {"random.bin", &big_->randomBytes},
-        {"random-text.bin", &big_->randomText},
-    };
-    for (const Case& c : cases) {
-        placeBig(QString::fromLatin1(c.source),
-                 QString::fromLatin1(c.source) + QStringLiteral(".log"));
-    }
+    const QString names[] = {QStringLiteral("random.log"), QStringLiteral("random text.log")};
+    const QByteArray* contents[] = {&placeBig(Big::RandomBytes, names[0]),
+                                    &placeBig(Big::RandomText, names[1])};
     startWithLogDir();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.source);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[i].toStdString());
         errors.clear();
-        select(QString::fromLatin1(c.source) + QStringLiteral(".log"));
+        select(names[i]);
         // The file is read whole and its lines shown: markup in them is the view's to read,
         // and what it cannot read as rich text it shows as plain text.
         EXPECT_TRUE(errors.empty()) << errors[0].toStdString();
-        EXPECT_EQ(filteredText(), asLineList(*c.bytes));
-        EXPECT_TRUE(viewParagraphs().value(0).contains(QString::fromLatin1(c.source)));
+        EXPECT_EQ(filteredText(), asLineList(*contents[i]));
+        EXPECT_TRUE(viewParagraphs().value(0).contains(names[i]));
         expectUsable();
     }
 }
 
 TEST_F(BigLogsTest, OneFiftyMegabyteLineShowsScrollsAndPaints) {
-    placeBig(QStringLiteral("long-line.bin"), QStringLiteral("long.log"));
+    const QByteArray& line = placeBig(Big::LongLine, QStringLiteral("long.log"));
     startWithLogDir();
     select(QStringLiteral("long.log"));
     ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
-    EXPECT_EQ(filteredText(), big_->longLine + "\r\n");
+    EXPECT_EQ(filteredText(), line + "\r\n");
     // The heading, the empty paragraph after it, then the one line in one paragraph.
     ASSERT_GE(paragraphCount(), 3);
-    EXPECT_EQ(view()->document().paragraphText(2), QByteArrayView(big_->longLine));
+    EXPECT_EQ(view()->document().paragraphText(2), QByteArrayView(line));
 
     // The line wraps into many screen lines; the caret goes to its end and the view follows.
     EXPECT_GT(view()->paragraphLineCount(2), 1000);
@@ -219,7 +225,7 @@ TEST_F(BigLogsTest, OneFiftyMegabyteLineShowsScrollsAndPaints) {
 }
 
 TEST_F(BigLogsTest, TenMillionEmptyLines) {
-    placeBig(QStringLiteral("empty-lines.bin"), QStringLiteral("empty-lines.log"));
+    placeBig(Big::EmptyLines, QStringLiteral("empty-lines.log"));
     startWithLogDir();
     select(QStringLiteral("empty-lines.log"));
     ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
