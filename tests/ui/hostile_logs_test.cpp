@@ -7,8 +7,6 @@
 #include "core/platform/file_io.h"
 #include "widgets/status_pane.h"
 
-#include <QScrollBar>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
