@@ -370,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "} end {\r\n",
                     "} end {\r\n",
                     {QStringLiteral("} end {")}}),
-    [](const ::testing::TestParamInfo<LineEndCase>& info) { return std::to_string(info.index); });
+    [](const ::testing::TestParamInfo<LineEndCase>& param) { return std::to_string(param.index); });
 
 // Runs fn once the next modal dialog is up, then lets the test go on after it closed.
 void whenModal(std::function<void()> fn) {
