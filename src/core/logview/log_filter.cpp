@@ -1,5 +1,10 @@
 #include "core/logview/log_filter.h"
 
+#include "core/platform/large_buffer.h"
+#include "core/platform/parallel.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -111,30 +116,63 @@ bool linePasses(QByteArrayView line, const FilterSlots& slots) {
 }
 
 FilterResult filterLines(const LineList& lines, const FilterSlots& slots) {
+    return filterLines(lines, slots, parallelPieces(lines.writtenSize()));
+}
+
+FilterResult filterLines(const LineList& lines, const FilterSlots& slots, int pieces) {
     FilterResult result;
     const LineMatcher matcher(slots);
     if (matcher.matchesNothing() || lines.isEmpty()) {
         return result;
     }
-    // At most every line passes: size the buffer for that, copy the passing lines in, and
-    // give the unused part back at the end.
-    QByteArray& out = result.lineListBytes;
-    out.resize(lines.writtenSize());
-    char* p = out.data();
+    // Two passes over even pieces of the lines, on several threads for a large list: the
+    // first tests every line and measures what passes, the second copies each piece's
+    // passing lines to its own offset of a buffer sized exactly once.
     const qsizetype n = lines.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QByteArrayView line = lines.at(i);
-        if (!matcher.passes(line)) {
-            continue;
+    pieces = static_cast<int>(std::clamp<qsizetype>(pieces, 1, n));
+    std::vector<std::uint8_t> passed(static_cast<std::size_t>(n));
+    std::vector<qsizetype> pieceBytes(static_cast<std::size_t>(pieces));
+    std::vector<qsizetype> pieceLines(static_cast<std::size_t>(pieces));
+    runInParallel(pieces, [&](int piece) {
+        qsizetype bytes = 0;
+        qsizetype count = 0;
+        for (qsizetype i = pieceStart(n, piece, pieces); i < pieceStart(n, piece + 1, pieces);
+             ++i) {
+            const QByteArrayView line = lines.at(i);
+            const bool passes = matcher.passes(line);
+            passed[static_cast<std::size_t>(i)] = passes ? 1 : 0;
+            if (passes) {
+                bytes += line.size() + 2;
+                ++count;
+            }
         }
-        std::memcpy(p, line.data(), static_cast<std::size_t>(line.size()));
-        p += line.size();
-        *p++ = '\r';
-        *p++ = '\n';
-        ++result.passedCount;
+        pieceBytes[static_cast<std::size_t>(piece)] = bytes;
+        pieceLines[static_cast<std::size_t>(piece)] = count;
+    });
+    std::vector<qsizetype> offset(static_cast<std::size_t>(pieces) + 1, 0);
+    for (std::size_t i = 0; i < pieceBytes.size(); ++i) {
+        offset[i + 1] = offset[i] + pieceBytes[i];
+        result.passedCount += pieceLines[i];
     }
-    out.truncate(p - out.constData());
-    out.squeeze();
+    if (offset.back() == 0) {
+        return result;
+    }
+    QByteArray& out = result.lineListBytes;
+    out = largeBuffer(offset.back());
+    runInParallel(pieces, [&](int piece) {
+        char* p = out.data() + offset[static_cast<std::size_t>(piece)];
+        for (qsizetype i = pieceStart(n, piece, pieces); i < pieceStart(n, piece + 1, pieces);
+             ++i) {
+            if (passed[static_cast<std::size_t>(i)] == 0) {
+                continue;
+            }
+            const QByteArrayView line = lines.at(i);
+            std::memcpy(p, line.data(), static_cast<std::size_t>(line.size()));
+            p += line.size();
+            *p++ = '\r';
+            *p++ = '\n';
+        }
+    });
     return result;
 }
 

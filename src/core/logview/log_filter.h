@@ -18,6 +18,9 @@ struct FilterResult {
 };
 
 // Keeps the lines that pass, in file order, unchanged.
+// A large list is filtered by several threads; the second form says into how many pieces
+// it is cut, and the result is the same for every number.
 FilterResult filterLines(const LineList& lines, const FilterSlots& slots);
+FilterResult filterLines(const LineList& lines, const FilterSlots& slots, int pieces);
 
 }  // namespace brevolta
