@@ -95,6 +95,18 @@ void RichDocument::append(const RichDocument& other) {
     }
 }
 
+void RichDocument::adopt(QByteArray text, ParagraphStarts paragraphStarts, Runs runs,
+                         std::vector<TextFormat> formats) {
+    Q_ASSERT(!paragraphStarts.empty() && paragraphStarts.front() == 0);
+    Q_ASSERT(!runs.empty() && runs.front().start == 0);
+    Q_ASSERT(!formats.empty() && formats.front() == TextFormat{});
+    text_ = std::move(text);
+    paraStarts_ = std::move(paragraphStarts);
+    runs_ = std::move(runs);
+    formats_ = std::move(formats);
+    lastFormat_ = runs_.back().format;
+}
+
 std::span<const RichDocument::Run> RichDocument::runsFor(qsizetype p) const {
     const qsizetype start = paragraphStart(p);
     const qsizetype end = start + paragraphLength(p);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/platform/large_buffer.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QRgb>
@@ -48,6 +50,10 @@ public:
         std::uint32_t format;
     };
 
+    // Containers whose resize leaves new elements unset, for builders that fill them.
+    using ParagraphStarts = std::vector<qsizetype, UninitializedAllocator<qsizetype>>;
+    using Runs = std::vector<Run, UninitializedAllocator<Run>>;
+
     RichDocument();
 
     void clear();
@@ -60,11 +66,14 @@ public:
     void endParagraph(const TextFormat& format);
     // Appends every paragraph of other; other's first paragraph continues the open one.
     void append(const RichDocument& other);
+    // Takes a document built elsewhere whole: the text, the start of every paragraph (the
+    // first at 0), the runs (the first at 0, in order, no two in a row alike) and the
+    // formats they name (the first the default one).
+    void adopt(QByteArray text, ParagraphStarts paragraphStarts, Runs runs,
+               std::vector<TextFormat> formats);
 
     qsizetype paragraphCount() const { return static_cast<qsizetype>(paraStarts_.size()); }
-    qsizetype paragraphStart(qsizetype p) const {
-        return paraStarts_[static_cast<std::size_t>(p)];
-    }
+    qsizetype paragraphStart(qsizetype p) const { return paraStarts_[static_cast<std::size_t>(p)]; }
     qsizetype paragraphLength(qsizetype p) const {
         const qsizetype end = p + 1 < paragraphCount() ? paragraphStart(p + 1) : text_.size();
         return end - paragraphStart(p);
@@ -102,8 +111,8 @@ private:
     void addRun(qsizetype start, std::uint32_t formatIndex);
 
     QByteArray text_;
-    std::vector<qsizetype> paraStarts_;
-    std::vector<Run> runs_;
+    ParagraphStarts paraStarts_;
+    Runs runs_;
     std::vector<TextFormat> formats_;
     std::uint32_t lastFormat_ = 0;
 };

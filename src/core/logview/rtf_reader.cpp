@@ -107,15 +107,52 @@ bool isSkippedDestination(std::string_view w) {
     return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
 }
 
+// What a reader carries from one byte to the next, besides the document it writes.
+struct ReaderState {
+    std::vector<Group> stack;
+    std::vector<QRgb> colors;
+    int red = 0, green = 0, blue = 0;
+    bool entryHasValue = false;
+    int pendingSkip = 0;
+};
+
+// True when a reader resumed in state next at the start of a piece reads on as the reader
+// that ended the piece before in state end would have. A piece starts with a paragraph
+// prefix that sets the colour and the size of the text that follows ("\cfN\fN\fsN\"), so
+// the colour and the size of the group in effect may differ; everything else must match.
+bool continues(const ReaderState& end, const ReaderState& next) {
+    if (end.stack.size() != next.stack.size() || end.pendingSkip != 0 || next.pendingSkip != 0 ||
+        end.colors != next.colors || end.red != next.red || end.green != next.green ||
+        end.blue != next.blue || end.entryHasValue != next.entryHasValue) {
+        return false;
+    }
+    for (std::size_t i = 0; i < end.stack.size(); ++i) {
+        Group mine = end.stack[i];
+        if (i + 1 == end.stack.size()) {
+            const TextFormat& theirs = next.stack[i].format;
+            mine.format.color = theirs.color;
+            mine.format.autoColor = theirs.autoColor;
+            mine.format.halfPoints = theirs.halfPoints;
+        }
+        if (!(mine == next.stack[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Out takes the text and the paragraph ends: appendText(bytes, format) and
+// endParagraph(format), as RichDocument has them.
+template <typename Out>
 class Reader {
 public:
     // Reads [begin, stop) of the document [.., end): a token that starts before stop is
     // read to its end, even past stop.
     Reader(const unsigned char* begin, const unsigned char* stop, const unsigned char* end,
-           RichDocument& out)
+           Out& out)
         : p_(begin), stop_(stop), end_(end), out_(out) {}
 
-    Reader(QByteArrayView bytes, RichDocument& out)
+    Reader(QByteArrayView bytes, Out& out)
         : Reader(reinterpret_cast<const unsigned char*>(bytes.data()),
                  reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size(),
                  reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size(), out) {}
@@ -134,49 +171,24 @@ public:
     }
 
     // Reads on from the middle of a document, in the state another reader was left in.
-    bool resumeFrom(const Reader& before) {
-        stack_ = before.stack_;
-        colors_ = before.colors_;
-        red_ = before.red_;
-        green_ = before.green_;
-        blue_ = before.blue_;
-        entryHasValue_ = before.entryHasValue_;
-        pendingSkip_ = before.pendingSkip_;
-        initialStack_ = stack_;
-        initialPendingSkip_ = pendingSkip_;
+    bool resumeFrom(const ReaderState& state) {
+        stack_ = state.stack;
+        colors_ = state.colors;
+        red_ = state.red;
+        green_ = state.green;
+        blue_ = state.blue;
+        entryHasValue_ = state.entryHasValue;
+        pendingSkip_ = state.pendingSkip;
         return resume();
     }
 
+    ReaderState state() const {
+        return {stack_, colors_, red_, green_, blue_, entryHasValue_, pendingSkip_};
+    }
     // The outer group was closed: the document ends where this reader stopped.
     bool ended() const { return stack_.empty(); }
     // Stopped exactly at stop, with no token running over it.
     bool stoppedAtStop() const { return p_ == stop_; }
-
-    // True when a reader resumed in this reader's state at stop reads on as this one would
-    // have. The next piece starts with a paragraph prefix that sets the colour and the size
-    // of the text that follows ("\cfN\fN\fsN\"), so the colour and the size of the group
-    // in effect may differ; everything else must be the same.
-    bool continuesInto(const Reader& next) const {
-        if (stack_.size() != next.initialStack_.size() || pendingSkip_ != 0 ||
-            next.initialPendingSkip_ != 0 || colors_ != next.colors_ || red_ != next.red_ ||
-            green_ != next.green_ || blue_ != next.blue_ ||
-            entryHasValue_ != next.entryHasValue_) {
-            return false;
-        }
-        for (std::size_t i = 0; i < stack_.size(); ++i) {
-            Group mine = stack_[i];
-            if (i + 1 == stack_.size()) {
-                const TextFormat& theirs = next.initialStack_[i].format;
-                mine.format.color = theirs.color;
-                mine.format.autoColor = theirs.autoColor;
-                mine.format.halfPoints = theirs.halfPoints;
-            }
-            if (!(mine == next.initialStack_[i])) {
-                return false;
-            }
-        }
-        return true;
-    }
 
 private:
     bool resume() {
@@ -466,9 +478,7 @@ private:
     const unsigned char* p_;
     const unsigned char* const stop_;
     const unsigned char* const end_;
-    RichDocument& out_;
-    std::vector<Group> initialStack_;
-    int initialPendingSkip_ = 0;
+    Out& out_;
     std::vector<Group> stack_;
     std::vector<QRgb> colors_;
     int red_ = 0, green_ = 0, blue_ = 0;
@@ -522,9 +532,130 @@ void readSerially(QByteArrayView bytes, RichDocument& out, bool& ok) {
     out.clear();
     // Text is at most the input; a paragraph line of ours is some 40 bytes or more.
     out.reserve(bytes.size(), bytes.size() / 40 + 8);
-    Reader reader(bytes, out);
+    Reader<RichDocument> reader(bytes, out);
     ok = reader.run();
 }
+
+// The first pass over a piece: what it adds to the document, counted, not stored. The
+// runs are counted as a fresh document would hold them (see RichDocument::addRun): only
+// the last two runs matter to the next one.
+struct CountingOut {
+    struct RunEnd {
+        qsizetype start = 0;
+        TextFormat format;
+    };
+
+    qsizetype textBytes = 0;
+    qsizetype paragraphs = 0;  // the ends; the document's first paragraph is not counted
+    qsizetype runs = 1;        // a fresh document's default run
+    bool anything = false;
+    RunEnd last;
+    RunEnd previous;
+    std::vector<TextFormat> formats;
+
+    void appendText(QByteArrayView text, const TextFormat& format) {
+        if (text.isEmpty()) {
+            return;
+        }
+        addRun(format);
+        textBytes += text.size();
+    }
+    void endParagraph(const TextFormat& format) {
+        addRun(format);
+        ++paragraphs;
+    }
+
+private:
+    void addRun(const TextFormat& format) {
+        anything = true;
+        if (last.format == format) {
+            return;
+        }
+        if (std::find(formats.begin(), formats.end(), format) == formats.end()) {
+            formats.push_back(format);
+        }
+        if (last.start == textBytes) {
+            last.format = format;
+            if (runs > 1 && previous.format == format) {
+                // A replaced run ends up like the one before it: they merge. The next run
+                // starts further on, so the run before that one is never asked for.
+                last = previous;
+                --runs;
+            }
+            return;
+        }
+        previous = last;
+        last = {textBytes, format};
+        ++runs;
+    }
+};
+
+// The second pass over a piece: its text, paragraph starts and runs written straight into
+// the document's buffers at the offsets the first pass gave. The runs are those of a
+// fresh document, in the document's format indexes; joining them to the runs before is
+// left to the caller.
+struct WritingOut {
+    char* text;
+    qsizetype textStart;  // where the piece's text starts in the document
+    qsizetype textBytes = 0;
+    qsizetype* paragraphStarts;
+    RichDocument::Run* runs;
+    qsizetype runCount = 0;
+    const std::vector<TextFormat>* formats;
+
+    WritingOut(char* text_, qsizetype start, qsizetype* paragraphStarts_, RichDocument::Run* runs_,
+               const std::vector<TextFormat>& formats_)
+        : text(text_),
+          textStart(start),
+          paragraphStarts(paragraphStarts_),
+          runs(runs_),
+          formats(&formats_) {
+        runs[runCount++] = {textStart, 0};
+    }
+
+    void appendText(QByteArrayView bytes, const TextFormat& format) {
+        if (bytes.isEmpty()) {
+            return;
+        }
+        addRun(format);
+        std::memcpy(text + textStart + textBytes, bytes.data(),
+                    static_cast<std::size_t>(bytes.size()));
+        textBytes += bytes.size();
+    }
+    void endParagraph(const TextFormat& format) {
+        addRun(format);
+        *paragraphStarts++ = textStart + textBytes;
+    }
+
+private:
+    std::uint32_t indexOf(const TextFormat& format) {
+        if ((*formats)[lastIndex_] == format) {
+            return lastIndex_;
+        }
+        lastIndex_ = static_cast<std::uint32_t>(
+            std::find(formats->begin(), formats->end(), format) - formats->begin());
+        return lastIndex_;
+    }
+
+    void addRun(const TextFormat& format) {
+        const std::uint32_t index = indexOf(format);
+        const qsizetype start = textStart + textBytes;
+        RichDocument::Run& last = runs[runCount - 1];
+        if (last.format == index) {
+            return;
+        }
+        if (last.start == start) {
+            last.format = index;
+            if (runCount > 1 && runs[runCount - 2].format == index) {
+                --runCount;
+            }
+            return;
+        }
+        runs[runCount++] = {start, index};
+    }
+
+    std::uint32_t lastIndex_ = 0;
+};
 
 }  // namespace
 
@@ -541,10 +672,11 @@ bool readRtf(QByteArrayView bytes, RichDocument& out, int pieces) {
     }
 
     // The head (header, colour table, heading) is read first; the rest is cut into pieces
-    // at paragraph lines, read by several threads, each resumed in the state the head left.
+    // at paragraph lines, each read by its own thread, resumed in the state the head left.
     // A piece is kept only when the piece before it ended in the state it assumed;
     // anything else (a document not written by RenderLog, a token across a cut) is read
-    // again in one pass.
+    // again in one pass. The first pass only measures each piece, the second writes it
+    // straight into the document, sized exactly: no piece is ever copied or held twice.
     std::vector<qsizetype> cuts = {0, first};
     for (int i = 1; i < pieces; ++i) {
         const qsizetype at = std::max(pieceStart(bytes.size(), i, pieces), cuts.back() + 1);
@@ -558,74 +690,116 @@ bool readRtf(QByteArrayView bytes, RichDocument& out, int pieces) {
     const unsigned char* const end = data + bytes.size();
     const std::size_t count = cuts.size() - 1;
 
-    // Each piece on cache lines of its own: the threads write their readers and documents
-    // all the time, and sharing a line would make them wait on each other.
-    struct alignas(64) Piece {
-        RichDocument doc;
-        std::optional<Reader> reader;
+    // Each piece on cache lines of its own: the threads write their readers all the time,
+    // and sharing a line would make them wait on each other.
+    struct alignas(64) Measured {
+        CountingOut out;
+        std::optional<Reader<CountingOut>> reader;
+        ReaderState end;
+        bool ok = true;
     };
-    std::vector<Piece> piecesRead(count);
+    std::vector<Measured> measured(count);
     for (std::size_t i = 0; i < count; ++i) {
-        // Reserved here, not on the worker threads: the memory then comes from the program's
-        // own heap and goes back to the system when the piece is dropped.
-        const qsizetype size = cuts[i + 1] - cuts[i];
-        piecesRead[i].doc.reserve(size, size / 32 + 8);
-        piecesRead[i].reader.emplace(data + cuts[i], data + cuts[i + 1], end, piecesRead[i].doc);
+        measured[i].reader.emplace(data + cuts[i], data + cuts[i + 1], end, measured[i].out);
     }
-    Reader& head = *piecesRead[0].reader;
-    ok = head.run();
-    if (!ok || head.ended() || !head.stoppedAtStop()) {
+    Reader<CountingOut>& head = *measured[0].reader;
+    if (!head.run() || head.ended() || !head.stoppedAtStop()) {
         readSerially(bytes, out, ok);
         return ok;
     }
-    std::vector<char> results(count, 1);
+    const ReaderState headEnd = head.state();
+    measured[0].end = headEnd;
     runInParallel(static_cast<int>(count) - 1, [&](int i) {
-        Reader& reader = *piecesRead[static_cast<std::size_t>(i) + 1].reader;
-        results[static_cast<std::size_t>(i) + 1] = reader.resumeFrom(head) ? 1 : 0;
+        Measured& m = measured[static_cast<std::size_t>(i) + 1];
+        m.ok = m.reader->resumeFrom(headEnd);
+        m.end = m.reader->state();
     });
 
     std::size_t used = count;
     for (std::size_t i = 1; i < count; ++i) {
-        const Reader& before = *piecesRead[i - 1].reader;
-        if (before.ended()) {
+        const Measured& before = measured[i - 1];
+        if (before.reader->ended()) {
             used = i;
             break;
         }
-        if (!before.stoppedAtStop() || !before.continuesInto(*piecesRead[i].reader)) {
+        if (!before.reader->stoppedAtStop() || !continues(before.end, headEnd)) {
             readSerially(bytes, out, ok);
             return ok;
         }
     }
     for (std::size_t i = 1; i < used; ++i) {
-        if (results[i] == 0) {
+        if (!measured[i].ok) {
             // Nested too deep: not a document we accept, whatever the rest holds.
             out.clear();
             return false;
         }
     }
 
-    // Sized exactly once: a vector grown by doubling would hold its old and new copies at
-    // the peak of the load.
-    qsizetype textBytes = 0;
-    qsizetype paragraphs = 0;
-    qsizetype runs = 0;
+    // The document's formats: the default one first, as in every document, then those of
+    // the pieces in order. Offsets of every piece in the text, paragraphs and runs.
+    std::vector<TextFormat> formats = {TextFormat{}};
+    std::vector<qsizetype> textAt(used + 1, 0);
+    std::vector<qsizetype> paragraphAt(used + 1, 1);
+    std::vector<qsizetype> runAt(used + 1, 0);
     for (std::size_t i = 0; i < used; ++i) {
-        textBytes += piecesRead[i].doc.text().size();
-        paragraphs += piecesRead[i].doc.paragraphCount();
-        runs += piecesRead[i].doc.runCount();
-    }
-    out.clear();
-    out.reserve(textBytes, paragraphs, runs);
-    for (std::size_t i = 0; i < used; ++i) {
-        // A piece that added nothing would only bring its empty default run along.
-        RichDocument& doc = piecesRead[i].doc;
-        if (doc.hasText() || i == 0) {
-            out.append(doc);
+        const CountingOut& c = measured[i].out;
+        for (const TextFormat& f : c.formats) {
+            if (std::find(formats.begin(), formats.end(), f) == formats.end()) {
+                formats.push_back(f);
+            }
         }
-        // Each piece goes as soon as it is copied, so the pieces and the whole document
-        // are never all in memory at once.
-        doc = RichDocument();
+        textAt[i + 1] = textAt[i] + c.textBytes;
+        paragraphAt[i + 1] = paragraphAt[i] + c.paragraphs;
+        runAt[i + 1] = runAt[i] + c.runs;
     }
+    QByteArray text = largeBuffer(textAt[used]);
+    RichDocument::ParagraphStarts paragraphStarts(static_cast<std::size_t>(paragraphAt[used]));
+    if (!paragraphStarts.empty()) {
+        paragraphStarts.front() = 0;  // the first paragraph; the pieces write the others
+    }
+    RichDocument::Runs runs(static_cast<std::size_t>(runAt[used]));
+    std::vector<qsizetype> runsWritten(used);
+    runInParallel(static_cast<int>(used), [&](int piece) {
+        const auto i = static_cast<std::size_t>(piece);
+        WritingOut writer(text.data(), textAt[i], paragraphStarts.data() + paragraphAt[i],
+                          runs.data() + runAt[i], formats);
+        Reader<WritingOut> reader(data + cuts[i], data + cuts[i + 1], end, writer);
+        if (i == 0) {
+            reader.run();
+        } else {
+            reader.resumeFrom(headEnd);
+        }
+        runsWritten[i] = writer.runCount;
+        Q_ASSERT(writer.textBytes == textAt[i + 1] - textAt[i]);
+        Q_ASSERT(writer.runCount == runAt[i + 1] - runAt[i]);
+    });
+
+    // Each piece's runs are those of a fresh document; joined here as one document would
+    // have added them: a run like the one before merges, one at the same place replaces it.
+    std::size_t kept = static_cast<std::size_t>(runsWritten[0]) - 1;
+    for (std::size_t i = 1; i < used; ++i) {
+        if (!measured[i].out.anything) {
+            continue;
+        }
+        const auto from = static_cast<std::size_t>(runAt[i]);
+        for (std::size_t r = from; r < from + static_cast<std::size_t>(runsWritten[i]); ++r) {
+            const RichDocument::Run run = runs[r];
+            RichDocument::Run& last = runs[kept];
+            if (last.format == run.format) {
+                continue;
+            }
+            if (last.start == run.start) {
+                last.format = run.format;
+                if (kept > 0 && runs[kept - 1].format == run.format) {
+                    --kept;
+                }
+                continue;
+            }
+            runs[++kept] = run;
+        }
+    }
+    runs.resize(kept + 1);
+    out.adopt(std::move(text), std::move(paragraphStarts), std::move(runs), std::move(formats));
     return true;
 }
 
