@@ -138,37 +138,55 @@ void sendKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoMo
     QApplication::sendEvent(target, &release);
 }
 
-// Page down at several places of the document and Ctrl+End, each with its repaint.
-void measureScrolling(MessageView* view, PaintCounter& paints, const char* prefix) {
+// Page down at several places of the document and Ctrl+End, each with its repaint. Called
+// once after every fresh load, so no layout is reused from an earlier sample; adds one
+// sample per place to samples.
+using ScrollSamples = std::vector<std::pair<std::string, std::vector<double>>>;
+
+void measureScrolling(MessageView* view, PaintCounter& paints, ScrollSamples& samples) {
     view->setFocus();
     const qsizetype count = view->document().paragraphCount();
-    double worst = 0;
-    for (const double at : {0.0, 0.25, 0.5, 0.75, 0.999}) {
-        view->setCaretPosition({static_cast<qsizetype>(static_cast<double>(count - 1) * at), 0});
+    auto sample = [&samples](const std::string& name, double t) {
+        auto it = std::find_if(samples.begin(), samples.end(),
+                               [&name](const auto& s) { return s.first == name; });
+        if (it == samples.end()) {
+            samples.emplace_back(name, std::vector<double>{});
+            it = samples.end() - 1;
+        }
+        it->second.push_back(t);
+    };
+    for (const int percent : {0, 25, 50, 75, 99}) {
+        view->setCaretPosition({(count - 1) * percent / 100, 0});
         paints.paintNow();
         QApplication::processEvents();
-        const double t = timeOnce([&] {
-            sendKey(view, Qt::Key_PageDown);
-            paints.paintNow();
-        });
-        std::printf("scroll %s_page_down_%02d %.6f\n", prefix, static_cast<int>(at * 100), t);
-        worst = std::max(worst, t);
+        sample("page_down_" + std::to_string(percent), timeOnce([&] {
+                   sendKey(view, Qt::Key_PageDown);
+                   paints.paintNow();
+               }));
     }
     view->setCaretPosition({0, 0});
     paints.paintNow();
     QApplication::processEvents();
-    const double end = timeOnce([&] {
-        sendKey(view, Qt::Key_End, Qt::ControlModifier);
-        paints.paintNow();
-    });
+    sample("ctrl_end", timeOnce([&] {
+               sendKey(view, Qt::Key_End, Qt::ControlModifier);
+               paints.paintNow();
+           }));
     check(view->caretPosition() == view->document().endPosition(), "Ctrl+End missed the end");
-    std::printf("scroll %s_ctrl_end %.6f\n", prefix, end);
-    const double home = timeOnce([&] {
-        sendKey(view, Qt::Key_Home, Qt::ControlModifier);
-        paints.paintNow();
-    });
-    std::printf("scroll %s_ctrl_home %.6f\n", prefix, home);
-    worst = std::max({worst, end, home});
+    sample("ctrl_home", timeOnce([&] {
+               sendKey(view, Qt::Key_Home, Qt::ControlModifier);
+               paints.paintNow();
+           }));
+}
+
+// Per place the median of its samples; the worst of those medians is the figure.
+void printScrolling(const char* prefix, const ScrollSamples& samples) {
+    double worst = 0;
+    for (const auto& [name, times] : samples) {
+        const double m = median(times);
+        std::printf("scroll %s_%s %.6f max %.6f\n", prefix, name.c_str(), m,
+                    *std::max_element(times.begin(), times.end()));
+        worst = std::max(worst, m);
+    }
     std::printf("scroll %s_worst %.6f\n", prefix, worst);
     std::fflush(stdout);
 }
@@ -280,6 +298,7 @@ int runStages(const QString& path, int runs) {
         filter[7].runs.push_back(total);
     };
 
+    ScrollSamples scrolling;
     for (int r = 0; r < runs; ++r) {
         applyFilters();
         loadLog();
@@ -288,9 +307,10 @@ int runStages(const QString& path, int runs) {
                         static_cast<long long>(LineList::fromBytes(filteredText.bytes).size()),
                         static_cast<long long>(view.document().paragraphCount()),
                         static_cast<long long>(filteredText.bytes.size()));
-            measureScrolling(&view, paints, "stages");
         }
+        measureScrolling(&view, paints, scrolling);
     }
+    printScrolling("stages", scrolling);
     for (const auto* list : {&load, &filter}) {
         for (const Stage& s : *list) {
             printTime(s.name, s.runs);
@@ -376,8 +396,10 @@ int runWindow(const QString& path, int runs) {
         pathPeak = 0;
     };
 
-    // A file chosen in the tree: TV_logsChange through Load_log, then the paint.
+    // A file chosen in the tree: TV_logsChange through Load_log, then the paint; after
+    // each, the page keys on the fresh document.
     std::vector<double> chosen;
+    ScrollSamples wholeScrolling;
     for (int r = 0; r < runs; ++r) {
         {
             const QSignalBlocker blocker(window.TV_logs);
@@ -391,13 +413,14 @@ int runWindow(const QString& path, int runs) {
         }));
         check(view->firstVisibleParagraph() == 0, "the view does not start at the first line");
         check(view->verticalScrollBar()->maximum() > 1000, "the scroll bar does not span the log");
+        measureScrolling(view, paints, wholeScrolling);
     }
     printTime("file_chosen", chosen);
     printPathPeak("file_chosen");
     std::printf("info paragraphs %lld filtered_bytes %lld\n",
                 static_cast<long long>(view->document().paragraphCount()),
                 static_cast<long long>(state.filteredText->bytes.size()));
-    measureScrolling(view, paints, "whole");
+    printScrolling("whole", wholeScrolling);
 
     // F2 on the whole file.
     std::vector<double> f2;
@@ -416,6 +439,7 @@ int runWindow(const QString& path, int runs) {
     window.ClanExecute();
     noErrors();
     std::vector<double> category;
+    ScrollSamples filteredScrolling;
     for (int r = 0; r < runs; ++r) {
         QApplication::processEvents();
         category.push_back(measurePeak([&] {
@@ -423,6 +447,7 @@ int runWindow(const QString& path, int runs) {
             paints.paintNow();
         }));
         check(state.activeFilterCount == 2, "two categories are not on");
+        measureScrolling(view, paints, filteredScrolling);
         if (r + 1 < runs) {
             window.SayExecute();
             noErrors();
@@ -432,7 +457,7 @@ int runWindow(const QString& path, int runs) {
     printPathPeak("category_two_on");
     std::printf("info filtered_paragraphs %lld\n",
                 static_cast<long long>(view->document().paragraphCount()));
-    measureScrolling(view, paints, "filtered");
+    printScrolling("filtered", filteredScrolling);
 
     // F2 on the filtered view.
     std::vector<double> f2Filtered;

@@ -73,16 +73,33 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
 fi
 results=$(mktemp)
 trap 'rm -f "$grep_count_out" "$results"' EXIT
-QT_QPA_PLATFORM=offscreen "$build/brevolta_bench" --file "$corpus" --runs "$runs" --mode window > "$results"
+# The harness's own messages (Qt's platform notes) are shown only when it fails.
+harness_log=$(mktemp)
+trap 'rm -f "$grep_count_out" "$results" "$harness_log"' EXIT
+run_harness() {
+    if ! QT_QPA_PLATFORM=offscreen "$build/brevolta_bench" --file "$corpus" --runs "$runs" \
+        --mode "$1" >> "$results" 2> "$harness_log"; then
+        cat "$harness_log" >&2
+        echo "run_bench.sh: brevolta_bench --mode $1 failed" >&2
+        exit 1
+    fi
+}
+run_harness window
 if [ "$stages" = 1 ]; then
-    QT_QPA_PLATFORM=offscreen "$build/brevolta_bench" --file "$corpus" --runs "$runs" --mode stages >> "$results"
+    run_harness stages
 fi
 
 awk -v size="$file_size" -v lines="$lines" -v grep_full="$grep_full" -v grep_devnull="$grep_devnull" \
     -v matching="$matching" -v name="$name" -v runs="$runs" '
 function ratio(t) { return t / grep_full }
-function row(label, t) {
-    printf "  %-44s %9.1f ms %9.0f MB/s %7.2f x grep\n", label, t * 1000, size / 1e6 / t, ratio(t)
+function row(label, t, peakName) {
+    printf "  %-44s %9.1f ms %9.0f MB/s %7.2f x grep", label, t * 1000, size / 1e6 / t, ratio(t)
+    if (peakName in m && "baseline" in m) {
+        printf "   peak +%4.0f MB (%.2f x)", (m[peakName] - m["baseline"]) / 1e6, (m[peakName] - m["baseline"]) / size
+    } else if (peakName in m) {
+        printf "   peak +%4.0f MB", m[peakName] / 1e6
+    }
+    printf "\n"
 }
 $1 == "time" { t[$2] = $3 }
 $1 == "scroll" { s[$2] = $3 }
@@ -99,7 +116,7 @@ END {
     for (i = 1; i in paths; i++) {
         split(paths[i], kv, ":")
         if (kv[1] in t) {
-            row(kv[2], t[kv[1]])
+            row(kv[2], t[kv[1]], "peak_" kv[1])
             if (kv[1] == "category_two_on") {
                 filter = ratio(t[kv[1]])
             } else if (ratio(t[kv[1]]) > load) {
@@ -108,7 +125,7 @@ END {
         }
     }
     print ""
-    print "Scrolling (key event and repaint, worst of each):"
+    print "Scrolling (key event and repaint; the median of the runs at each place, worst place):"
     for (k in s) {
         if (k ~ /_worst$/) {
             printf "  %-44s %9.2f ms %s\n", k, s[k] * 1000, (s[k] < 0.016 ? "(one frame)" : "(OVER one frame)")
@@ -129,16 +146,17 @@ END {
     }
     if (staged) {
         print ""
-        print "Stages of Load_log and ApplyFilters (core and view called directly):"
-        split("read split filtered render render_split rtf_read view_load paint total", ls, " ")
+        print "Stages of Load_log and ApplyFilters (core and view called directly; peaks beyond"
+        print "the view alone, the previous document still shown while the next is rendered):"
+        split("read split filtered render rtf_read view_load paint total", ls, " ")
         for (i = 1; i in ls; i++) {
             k = "stage_load_" ls[i]
-            if (k in t) row("load: " (ls[i] == "render_split" ? "  of which RenderLog splitting" : ls[i]), t[k])
+            if (k in t) row("load: " ls[i], t[k], k)
         }
         split("read split filter render rtf_read view_load paint total", fs, " ")
         for (i = 1; i in fs; i++) {
             k = "stage_filter_" fs[i]
-            if (k in t) row("filter: " fs[i], t[k])
+            if (k in t) row("filter: " fs[i], t[k], k)
         }
     }
     print ""
