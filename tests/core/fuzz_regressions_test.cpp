@@ -41,12 +41,29 @@ TEST(FuzzRegressions, RtfReader) {
         // A character the code page lacks, then one it has: each reading converts alike.
         {"unicode_after_unmappable", bytes("{\\rtf1\\u-3913?\\u1055?}")},
         {"unmappable_after_unicode", bytes("{\\rtf1\\u1055?\\u-3913?}")},
+        // Read in pieces, the runs written must be the runs measured.
+        {"pieces_after_empty_lines",
+         bytes("{\\rtf1\\ansi\\ansicpg125\\par\\cf0\\f36\\fs20\\i am\\f1\x0D\x12\\\x0A"
+               "ar\\cf0\\f36\\fs20\\\\\x0D\x0A\\p0\\f36\\fs\\par\\cf0\\f36\\fs20\\i 1\x0D\x0A"
+               "\\par\\cf0\\f36\\fs20\\\\\x0D\x0A\\par\\cf0\\f36\\fs20\\\\\xDA\\par\\f1\x0D"
+               "\\blue}\x0D\x0A")},
         // Italic or underlined text copied as RTF must not read back with "i"/"ul" as text.
         {"styled_text_copies_back",
          bytes("{\\rtf1{\\colortbl ;\\red0\\green192\\blue0;}\\pard\\plain\\cf1\\i\\ul\\fs30 "
                "heading\\par\\plain\\ul text}")},
     };
     expectAllPass(cases, fuzz::checkRtfReader);
+}
+
+TEST(FuzzRegressions, RenderRoundTrip) {
+    // The first byte is the length of the file name that follows; the rest is the log.
+    const std::vector<FuzzCase> cases = {
+        // An empty line, a line, then a tag alone: read in pieces, the second piece wrote more
+        // formatting runs than it had measured, past the end of the run buffer.
+        {"empty_then_tag_alone", bytes("\x00\ny\r<say>")},
+        {"tag_alone_last", bytes("\x00a\r\nb\r\n<say>")},
+    };
+    expectAllPass(cases, fuzz::checkRenderRoundTrip);
 }
 
 // Texts that must read exactly so, whatever was read before.
