@@ -22,10 +22,9 @@ void RichDocument::clear() {
     lastFormat_ = 0;
 }
 
-void RichDocument::reserve(qsizetype textBytes, qsizetype paragraphs, qsizetype runs) {
+void RichDocument::reserve(qsizetype textBytes, qsizetype paragraphs) {
     text_.reserve(textBytes);
     paraStarts_.reserve(static_cast<std::size_t>(paragraphs));
-    runs_.reserve(static_cast<std::size_t>(runs));
 }
 
 std::uint32_t RichDocument::internFormat(const TextFormat& format) {
@@ -43,10 +42,7 @@ std::uint32_t RichDocument::internFormat(const TextFormat& format) {
 }
 
 void RichDocument::addRun(qsizetype start, const TextFormat& format) {
-    addRun(start, internFormat(format));
-}
-
-void RichDocument::addRun(qsizetype start, std::uint32_t index) {
+    const std::uint32_t index = internFormat(format);
     Run& last = runs_.back();
     if (last.format == index) {
         return;
@@ -80,18 +76,11 @@ void RichDocument::endParagraph(const TextFormat& format) {
 void RichDocument::append(const RichDocument& other) {
     const qsizetype base = text_.size();
     text_.append(other.text_);
-    const std::size_t oldParagraphs = paraStarts_.size();
-    paraStarts_.resize(oldParagraphs + other.paraStarts_.size() - 1);
-    std::transform(other.paraStarts_.begin() + 1, other.paraStarts_.end(),
-                   paraStarts_.begin() + static_cast<std::ptrdiff_t>(oldParagraphs),
-                   [base](qsizetype start) { return base + start; });
-    // Each of other's formats is looked up here once, not once for every run.
-    std::vector<std::uint32_t> indexes(other.formats_.size());
-    for (std::size_t i = 0; i < indexes.size(); ++i) {
-        indexes[i] = internFormat(other.formats_[i]);
+    for (std::size_t p = 1; p < other.paraStarts_.size(); ++p) {
+        paraStarts_.push_back(base + other.paraStarts_[p]);
     }
     for (const Run& run : other.runs_) {
-        addRun(base + run.start, indexes[run.format]);
+        addRun(base + run.start, other.formats_[run.format]);
     }
 }
 

@@ -57,7 +57,7 @@ public:
     RichDocument();
 
     void clear();
-    void reserve(qsizetype textBytes, qsizetype paragraphs, qsizetype runs = 0);
+    void reserve(qsizetype textBytes, qsizetype paragraphs);
 
     // Appends text to the open paragraph in the given format.
     void appendText(QByteArrayView cp1251, const TextFormat& format);
@@ -84,7 +84,6 @@ public:
     // All paragraph texts, concatenated without separators.
     QByteArrayView text() const { return QByteArrayView(text_); }
 
-    qsizetype runCount() const { return static_cast<qsizetype>(runs_.size()); }
     // The runs that cover paragraph p: the first one may start before the paragraph.
     std::span<const Run> runsFor(qsizetype p) const;
     // The format in effect at a byte offset of the text.
@@ -108,7 +107,6 @@ public:
 private:
     std::uint32_t internFormat(const TextFormat& format);
     void addRun(qsizetype start, const TextFormat& format);
-    void addRun(qsizetype start, std::uint32_t formatIndex);
 
     QByteArray text_;
     ParagraphStarts paraStarts_;
