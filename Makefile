@@ -23,8 +23,12 @@ build: configure
 run: deps build
 	./$(BUILD)/brevolta
 
-test: deps build test-core-asan
+# Every test: the core, widget and end-to-end tests, the core tests under the sanitizers, and a
+# short run of each fuzz target over its seeds.
+test: deps build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) test-core-asan
+	$(MAKE) test-fuzz-short
 
 # The core tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-core-asan:
