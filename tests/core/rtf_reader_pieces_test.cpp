@@ -88,6 +88,14 @@ TEST(RtfReaderPieces, RenderedLogsReadTheSameInAnyNumberOfPieces) {
         expectSameForEveryPieceCount(renderedLog(lines, static_cast<unsigned>(lines)),
                                      "rendered log");
     }
+    // With every colour black, a paragraph of a colour then one of no colour at the same
+    // place adds a run and merges it away again: the last piece must have room for it.
+    ColorTexts black;
+    black.fill("0");
+    for (const char* log : {"\ny\r<say>", "a\r\nb\r\n<say>", "<say>\r\n\r\n<clan>\r\nx"}) {
+        expectSameForEveryPieceCount(renderLogDocument(LineList::fromBytes(log), black, "", 1),
+                                     log);
+    }
 }
 
 TEST(RtfReaderPieces, StateThatCrossesACutFallsBackToOnePass) {

@@ -548,6 +548,8 @@ struct CountingOut {
     qsizetype textBytes = 0;
     qsizetype paragraphs = 0;  // the ends; the document's first paragraph is not counted
     qsizetype runs = 1;        // a fresh document's default run
+    // The most runs held at once: a run added and then merged away takes a place meanwhile.
+    qsizetype mostRuns = 1;
     bool anything = false;
     RunEnd last;
     RunEnd previous;
@@ -587,6 +589,7 @@ private:
         previous = last;
         last = {textBytes, format};
         ++runs;
+        mostRuns = std::max(mostRuns, runs);
     }
 };
 
@@ -595,36 +598,58 @@ private:
 // fresh document, in the document's format indexes; joining them to the runs before is
 // left to the caller.
 struct WritingOut {
-    char* text;
-    qsizetype textStart;  // where the piece's text starts in the document
-    qsizetype textBytes = 0;
-    qsizetype* paragraphStarts;
-    RichDocument::Run* runs;
-    qsizetype runCount = 0;
-    const std::vector<TextFormat>* formats;
+    // The piece's parts of the document's buffers, and how much of each the first pass
+    // measured. Nothing is ever written past them: a piece that would (which only a fault
+    // in the measuring could cause) stops writing and is reported as spoiled.
+    struct Place {
+        char* text;
+        qsizetype textStart;  // where the piece's text starts in the document
+        qsizetype textBytes;
+        qsizetype* paragraphStarts;
+        qsizetype paragraphs;
+        RichDocument::Run* runs;
+        qsizetype runSlots;
+    };
 
-    WritingOut(char* text_, qsizetype start, qsizetype* paragraphStarts_, RichDocument::Run* runs_,
-               const std::vector<TextFormat>& formats_)
-        : text(text_),
-          textStart(start),
-          paragraphStarts(paragraphStarts_),
-          runs(runs_),
-          formats(&formats_) {
-        runs[runCount++] = {textStart, 0};
+    Place place;
+    const std::vector<TextFormat>* formats;
+    qsizetype textBytes = 0;
+    qsizetype paragraphs = 0;
+    qsizetype runCount = 0;
+    bool spoiled = false;
+
+    WritingOut(const Place& where, const std::vector<TextFormat>& formats_)
+        : place(where), formats(&formats_) {
+        if (place.runSlots < 1) {
+            spoiled = true;
+            return;
+        }
+        place.runs[runCount++] = {place.textStart, 0};
     }
 
     void appendText(QByteArrayView bytes, const TextFormat& format) {
-        if (bytes.isEmpty()) {
+        if (bytes.isEmpty() || spoiled) {
+            return;
+        }
+        if (bytes.size() > place.textBytes - textBytes) {
+            spoiled = true;
             return;
         }
         addRun(format);
-        std::memcpy(text + textStart + textBytes, bytes.data(),
+        std::memcpy(place.text + place.textStart + textBytes, bytes.data(),
                     static_cast<std::size_t>(bytes.size()));
         textBytes += bytes.size();
     }
     void endParagraph(const TextFormat& format) {
+        if (spoiled) {
+            return;
+        }
+        if (paragraphs == place.paragraphs) {
+            spoiled = true;
+            return;
+        }
         addRun(format);
-        *paragraphStarts++ = textStart + textBytes;
+        place.paragraphStarts[paragraphs++] = place.textStart + textBytes;
     }
 
 private:
@@ -632,14 +657,19 @@ private:
         if ((*formats)[lastIndex_] == format) {
             return lastIndex_;
         }
-        lastIndex_ = static_cast<std::uint32_t>(
-            std::find(formats->begin(), formats->end(), format) - formats->begin());
+        const auto it = std::find(formats->begin(), formats->end(), format);
+        if (it == formats->end()) {
+            spoiled = true;
+            return lastIndex_;
+        }
+        lastIndex_ = static_cast<std::uint32_t>(it - formats->begin());
         return lastIndex_;
     }
 
     void addRun(const TextFormat& format) {
         const std::uint32_t index = indexOf(format);
-        const qsizetype start = textStart + textBytes;
+        const qsizetype start = place.textStart + textBytes;
+        RichDocument::Run* runs = place.runs;
         RichDocument::Run& last = runs[runCount - 1];
         if (last.format == index) {
             return;
@@ -649,6 +679,10 @@ private:
             if (runCount > 1 && runs[runCount - 2].format == index) {
                 --runCount;
             }
+            return;
+        }
+        if (runCount == place.runSlots) {
+            spoiled = true;
             return;
         }
         runs[runCount++] = {start, index};
@@ -750,7 +784,7 @@ bool readRtf(QByteArrayView bytes, RichDocument& out, int pieces) {
         }
         textAt[i + 1] = textAt[i] + c.textBytes;
         paragraphAt[i + 1] = paragraphAt[i] + c.paragraphs;
-        runAt[i + 1] = runAt[i] + c.runs;
+        runAt[i + 1] = runAt[i] + c.mostRuns;
     }
     QByteArray text = largeBuffer(textAt[used]);
     RichDocument::ParagraphStarts paragraphStarts(static_cast<std::size_t>(paragraphAt[used]));
@@ -759,10 +793,19 @@ bool readRtf(QByteArrayView bytes, RichDocument& out, int pieces) {
     }
     RichDocument::Runs runs(static_cast<std::size_t>(runAt[used]));
     std::vector<qsizetype> runsWritten(used);
+    std::vector<char> spoiled(used, 0);
     runInParallel(static_cast<int>(used), [&](int piece) {
         const auto i = static_cast<std::size_t>(piece);
-        WritingOut writer(text.data(), textAt[i], paragraphStarts.data() + paragraphAt[i],
-                          runs.data() + runAt[i], formats);
+        const WritingOut::Place place = {
+            text.data(),
+            textAt[i],
+            textAt[i + 1] - textAt[i],
+            paragraphStarts.data() + paragraphAt[i],
+            paragraphAt[i + 1] - paragraphAt[i],
+            runs.data() + runAt[i],
+            runAt[i + 1] - runAt[i],
+        };
+        WritingOut writer(place, formats);
         Reader<WritingOut> reader(data + cuts[i], data + cuts[i + 1], end, writer);
         if (i == 0) {
             reader.run();
@@ -770,9 +813,18 @@ bool readRtf(QByteArrayView bytes, RichDocument& out, int pieces) {
             reader.resumeFrom(headEnd);
         }
         runsWritten[i] = writer.runCount;
-        Q_ASSERT(writer.textBytes == textAt[i + 1] - textAt[i]);
-        Q_ASSERT(writer.runCount == runAt[i + 1] - runAt[i]);
+        // The second pass must write exactly what the first measured.
+        spoiled[i] = writer.spoiled || writer.textBytes != place.textBytes ||
+                             writer.paragraphs != place.paragraphs ||
+                             writer.runCount != measured[i].out.runs
+                         ? 1
+                         : 0;
     });
+    if (std::find(spoiled.begin(), spoiled.end(), 1) != spoiled.end()) {
+        Q_ASSERT(!"a piece of the document was measured wrong");
+        readSerially(bytes, out, ok);
+        return ok;
+    }
 
     // Each piece's runs are those of a fresh document; joined here as one document would
     // have added them: a run like the one before merges, one at the same place replaces it.
