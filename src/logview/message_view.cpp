@@ -20,7 +20,10 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -33,17 +36,44 @@ namespace {
 
 constexpr int kSideMargin = 3;
 constexpr int kTopMargin = 1;
-// Enough for every paragraph of a tall screen twice over; the cache is trimmed back to
-// half of it between events, never while one is handled.
+// Enough for every piece of a tall screen twice over; the cache is trimmed back to half of
+// it between events, never while one is handled.
 constexpr std::size_t kCacheLimit = 512;
+// A laid-out character costs some 40 bytes, so this holds the cache to a few tens of MB.
+constexpr qsizetype kCacheCharLimit = qsizetype{1} << 20;
 constexpr int kAutoScrollInterval = 50;
 constexpr int kWheelLines = 3;
 
-// A vertical place in the document in pixels: a paragraph and a distance from its top.
+// Pieces of a long paragraph start near every multiple of the step: after the last blank
+// among the characters just before it, else right there. So a piece is at most
+// kMaxPieceLength long, and its forced line break falls between words where it can.
+constexpr qsizetype kCutWindow = 100;
+constexpr qsizetype kPieceStep = MessageView::kMaxPieceLength - kCutWindow;
+
+// One piece of a paragraph: the whole paragraph unless it is longer than a piece.
+struct PieceRef {
+    qsizetype para = 0;
+    qsizetype piece = 0;
+
+    auto operator<=>(const PieceRef&) const = default;
+};
+
+struct PieceHash {
+    std::size_t operator()(const PieceRef& r) const noexcept {
+        return std::hash<qsizetype>{}(r.para * 64 + r.piece);
+    }
+};
+
+// A vertical place in the document in pixels: a piece of a paragraph and a distance from
+// its top.
 struct ScrollPos {
     qsizetype para = 0;
+    qsizetype piece = 0;
     int y = 0;
 
+    ScrollPos() = default;
+    ScrollPos(PieceRef r, int dy) : para(r.para), piece(r.piece), y(dy) {}
+    PieceRef ref() const { return {para, piece}; }
     auto operator<=>(const ScrollPos&) const = default;
 };
 
@@ -53,6 +83,23 @@ int charClass(QChar c) {
         return 0;
     }
     return c.isSpace() ? 1 : 2;
+}
+
+// The character of one code page byte, without converting a string for it.
+QChar charOf(char byte) {
+    static const std::array<QChar, 256> table = [] {
+        std::array<QChar, 256> chars;
+        QByteArray all(256, Qt::Uninitialized);
+        for (int b = 0; b < 256; ++b) {
+            all[b] = static_cast<char>(b);
+        }
+        const QString text = fromCp1251(all);
+        for (int b = 0; b < 256; ++b) {
+            chars[static_cast<std::size_t>(b)] = text.at(b);
+        }
+        return chars;
+    }();
+    return table[static_cast<std::uint8_t>(byte)];
 }
 
 int toInt(qsizetype v) {
@@ -67,16 +114,37 @@ struct MessageView::Impl {
     struct Entry {
         std::unique_ptr<QTextLayout> layout;
         int height = 0;
+        qsizetype length = 0;  // characters of the piece
         quint64 lastUse = 0;
     };
 
+    // A paragraph of more than one piece, and the scroll index of its first piece.
+    struct LongParagraph {
+        qsizetype para;
+        qsizetype firstIndex;
+        qsizetype pieces;
+    };
+
+    // A screen line: the piece it belongs to, where that piece starts in its paragraph,
+    // and the line of the piece's layout.
+    struct LineRef {
+        PieceRef piece;
+        qsizetype start;
+        int index;
+        QTextLine line;
+    };
+
     MessageView* q;
-    // Layouts of recently shown paragraphs, by paragraph index. Node-based, so a reference
-    // stays valid while other paragraphs are laid out; only trimCache() drops entries.
-    std::unordered_map<qsizetype, Entry> cache;
+    // Layouts of recently shown pieces. Node-based, so a reference stays valid while other
+    // pieces are laid out; only trimCache() and a change of width drop entries.
+    std::unordered_map<PieceRef, Entry, PieceHash> cache;
+    qsizetype cachedChars = 0;
     quint64 useClock = 0;
     int layoutWidth = -1;
     std::vector<std::optional<QTextCharFormat>> charFormats;
+    // In paragraph order. Scroll bar values count pieces; without long paragraphs a value
+    // is a paragraph index.
+    std::vector<LongParagraph> longParagraphs;
 
     ScrollPos top;
     ScrollPos maxTop;
@@ -99,25 +167,167 @@ struct MessageView::Impl {
 
     void invalidate() {
         cache.clear();
+        cachedChars = 0;
         charFormats.clear();
         layoutWidth = -1;
     }
 
     void trimCache() {
-        if (cache.size() <= kCacheLimit) {
+        if (cache.size() <= kCacheLimit && cachedChars <= kCacheCharLimit) {
             return;
         }
-        std::vector<quint64> uses;
+        // The most recently used entries stay, up to half of both limits.
+        std::vector<std::pair<quint64, qsizetype>> uses;
         uses.reserve(cache.size());
-        for (const auto& [p, e] : cache) {
-            uses.push_back(e.lastUse);
+        for (const auto& [r, e] : cache) {
+            uses.emplace_back(e.lastUse, e.length);
         }
-        const auto keep = uses.end() - static_cast<std::ptrdiff_t>(kCacheLimit / 2);
-        std::nth_element(uses.begin(), keep, uses.end());
-        const quint64 threshold = *keep;
+        std::sort(uses.begin(), uses.end(), std::greater<>());
+        std::size_t kept = 0;
+        qsizetype keptChars = 0;
+        while (kept < uses.size() && kept < kCacheLimit / 2 &&
+               keptChars + uses[kept].second <= kCacheCharLimit / 2) {
+            keptChars += uses[kept].second;
+            ++kept;
+        }
+        if (kept == uses.size()) {
+            return;
+        }
+        const quint64 threshold = uses[kept].first;
         std::erase_if(cache,
-                      [threshold](const auto& item) { return item.second.lastUse < threshold; });
+                      [threshold](const auto& item) { return item.second.lastUse <= threshold; });
+        cachedChars = keptChars;
     }
+
+    void dropParagraph(qsizetype p) {
+        std::erase_if(cache, [this, p](const auto& item) {
+            if (item.first.para != p) {
+                return false;
+            }
+            cachedChars -= item.second.length;
+            return true;
+        });
+    }
+
+    // --- pieces ----------------------------------------------------------------------
+
+    qsizetype pieceCount(qsizetype p) const {
+        const qsizetype length = doc().paragraphLength(p);
+        return length <= kMaxPieceLength ? 1 : (length + kPieceStep - 1) / kPieceStep;
+    }
+
+    qsizetype pieceStart(qsizetype p, qsizetype piece) const {
+        if (piece <= 0) {
+            return 0;
+        }
+        const QByteArrayView text = doc().paragraphText(p);
+        const qsizetype nominal = piece * kPieceStep;
+        for (qsizetype i = nominal - 1; i >= nominal - kCutWindow; --i) {
+            if (text[i] == ' ' || text[i] == '\t') {
+                return i + 1;
+            }
+        }
+        return nominal;
+    }
+    qsizetype pieceStart(PieceRef r) const { return pieceStart(r.para, r.piece); }
+
+    qsizetype pieceEnd(PieceRef r) const {
+        return r.piece + 1 < pieceCount(r.para) ? pieceStart(r.para, r.piece + 1)
+                                                : doc().paragraphLength(r.para);
+    }
+
+    // The piece that shows a position; a position where a piece starts is shown at the
+    // start of that piece, like the start of a wrapped line.
+    PieceRef pieceOf(DocPosition pos) const {
+        const qsizetype count = pieceCount(pos.paragraph);
+        if (count == 1) {
+            return {pos.paragraph, 0};
+        }
+        qsizetype piece = std::min(pos.offset / kPieceStep, count - 1);
+        if (piece + 1 < count && pieceStart(pos.paragraph, piece + 1) <= pos.offset) {
+            ++piece;
+        }
+        return {pos.paragraph, piece};
+    }
+
+    bool isFirstPiece(PieceRef r) const { return r.para == 0 && r.piece == 0; }
+    bool isLastPiece(PieceRef r) const {
+        return r.para >= lastPara() && r.piece + 1 >= pieceCount(r.para);
+    }
+    PieceRef nextPiece(PieceRef r) const {
+        if (r.piece + 1 < pieceCount(r.para)) {
+            return {r.para, r.piece + 1};
+        }
+        return {r.para + 1, 0};
+    }
+    PieceRef previousPiece(PieceRef r) const {
+        if (r.piece > 0) {
+            return {r.para, r.piece - 1};
+        }
+        return {r.para - 1, pieceCount(r.para - 1) - 1};
+    }
+    PieceRef lastPiece() const { return {lastPara(), pieceCount(lastPara()) - 1}; }
+
+    // Finds the paragraphs longer than a piece without visiting every paragraph: of the
+    // paragraphs that start within a piece's length of one paragraph's start, only the
+    // last can be long, so each step skips a piece's length of text or finds one.
+    void indexLongParagraphs() {
+        longParagraphs.clear();
+        const RichDocument& d = doc();
+        if (d.text().size() <= kMaxPieceLength) {
+            return;
+        }
+        const qsizetype count = d.paragraphCount();
+        qsizetype extra = 0;
+        for (qsizetype p = 0; p < count;) {
+            const qsizetype limit = d.paragraphStart(p) + kMaxPieceLength;
+            qsizetype lo = p + 1;
+            qsizetype hi = count;
+            while (lo < hi) {
+                const qsizetype mid = lo + (hi - lo) / 2;
+                if (d.paragraphStart(mid) > limit) {
+                    hi = mid;
+                } else {
+                    lo = mid + 1;
+                }
+            }
+            const qsizetype candidate = lo - 1;
+            const qsizetype pieces = pieceCount(candidate);
+            if (pieces > 1) {
+                longParagraphs.push_back({candidate, candidate + extra, pieces});
+                extra += pieces - 1;
+            }
+            p = lo;
+        }
+    }
+
+    // The scroll index of a piece: pieces of all paragraphs before it, counted in order.
+    qsizetype pieceIndex(PieceRef r) const {
+        const auto it =
+            std::lower_bound(longParagraphs.begin(), longParagraphs.end(), r.para,
+                             [](const LongParagraph& l, qsizetype para) { return l.para < para; });
+        if (it == longParagraphs.begin()) {
+            return r.para + r.piece;
+        }
+        const LongParagraph& l = *std::prev(it);
+        return l.firstIndex + l.pieces + (r.para - l.para - 1) + r.piece;
+    }
+
+    PieceRef pieceAtIndex(qsizetype index) const {
+        const auto it = std::upper_bound(
+            longParagraphs.begin(), longParagraphs.end(), index,
+            [](qsizetype value, const LongParagraph& l) { return value < l.firstIndex; });
+        if (it == longParagraphs.begin()) {
+            return {index, 0};
+        }
+        const LongParagraph& l = *std::prev(it);
+        if (index < l.firstIndex + l.pieces) {
+            return {l.para, index - l.firstIndex};
+        }
+        return {l.para + 1 + (index - l.firstIndex - l.pieces), 0};
+    }
+
+    // --- layout ----------------------------------------------------------------------
 
     const QTextCharFormat& charFormat(std::uint32_t index) {
         if (index >= charFormats.size()) {
@@ -155,28 +365,37 @@ struct MessageView::Impl {
         return font;
     }
 
-    void build(Entry& e, qsizetype p) {
+    void build(Entry& e, PieceRef r) {
         const RichDocument& d = doc();
-        const QByteArrayView bytes = d.paragraphText(p);
+        const qsizetype from = pieceStart(r);
+        const QByteArrayView bytes = d.paragraphText(r.para).sliced(from, pieceEnd(r) - from);
         auto layout = std::make_unique<QTextLayout>();
         layout->setCacheEnabled(true);
         if (bytes.isEmpty()) {
             // An empty paragraph is as high as a line in the format of its mark.
-            layout->setFont(fontFor(d.formatAt(d.paragraphStart(p))));
+            layout->setFont(fontFor(d.formatAt(d.paragraphStart(r.para))));
         } else {
             layout->setFont(q->font());
             layout->setText(fromCp1251(bytes));
-            const qsizetype start = d.paragraphStart(p);
+            const qsizetype start = d.paragraphStart(r.para) + from;
             const qsizetype end = start + bytes.size();
-            const auto runs = d.runsFor(p);
+            const auto runs = d.runsFor(r.para);
+            // The run in effect at the piece's start; the first run of a paragraph starts
+            // at or before it.
+            auto run = std::upper_bound(
+                runs.begin(), runs.end(), start,
+                [](qsizetype v, const RichDocument::Run& item) { return v < item.start; });
+            if (run != runs.begin()) {
+                --run;
+            }
             QList<QTextLayout::FormatRange> ranges;
-            ranges.reserve(static_cast<qsizetype>(runs.size()));
-            for (std::size_t i = 0; i < runs.size(); ++i) {
-                const qsizetype from = std::max(runs[i].start, start);
-                const qsizetype to = i + 1 < runs.size() ? std::min(runs[i + 1].start, end) : end;
-                if (to > from) {
+            for (; run != runs.end() && run->start < end; ++run) {
+                const auto next = std::next(run);
+                const qsizetype runFrom = std::max(run->start, start);
+                const qsizetype runTo = next != runs.end() ? std::min(next->start, end) : end;
+                if (runTo > runFrom) {
                     ranges.append(
-                        {toInt(from - start), toInt(to - from), charFormat(runs[i].format)});
+                        {toInt(runFrom - start), toInt(runTo - runFrom), charFormat(run->format)});
                 }
             }
             layout->setFormats(ranges);
@@ -198,62 +417,90 @@ struct MessageView::Impl {
         layout->endLayout();
         e.layout = std::move(layout);
         e.height = std::max(1, qCeil(y));
+        e.length = std::max<qsizetype>(1, bytes.size());
     }
 
-    Entry& entry(qsizetype p) {
+    Entry& entry(PieceRef r) {
         if (layoutWidth != textWidth()) {
             cache.clear();
+            cachedChars = 0;
             layoutWidth = textWidth();
         }
-        Entry& e = cache[p];
+        Entry& e = cache[r];
         if (!e.layout) {
-            build(e, p);
+            build(e, r);
+            cachedChars += e.length;
         }
         e.lastUse = ++useClock;
         return e;
     }
-    QTextLayout& layout(qsizetype p) { return *entry(p).layout; }
-    int height(qsizetype p) { return entry(p).height; }
+    QTextLayout& layout(PieceRef r) { return *entry(r).layout; }
+    int height(PieceRef r) { return entry(r).height; }
+
+    // Lines of a paragraph: counted where its pieces are laid out, else estimated from
+    // the font's average character width.
+    qsizetype lineCount(qsizetype p) {
+        const qsizetype count = pieceCount(p);
+        if (count == 1) {
+            return layout({p, 0}).lineCount();
+        }
+        const bool current = layoutWidth == textWidth();
+        const qreal charWidth = std::max<qreal>(1, QFontMetricsF(q->font()).averageCharWidth());
+        const qsizetype perLine = std::max<qsizetype>(1, qFloor(textWidth() / charWidth));
+        qsizetype lines = 0;
+        for (PieceRef r{p, 0}; r.piece < count; ++r.piece) {
+            const auto it = current ? cache.find(r) : cache.end();
+            if (it != cache.end() && it->second.layout) {
+                lines += it->second.layout->lineCount();
+            } else {
+                const qsizetype length = pieceEnd(r) - pieceStart(r);
+                lines += (length + perLine - 1) / perLine;
+            }
+        }
+        return lines;
+    }
+
+    // --- scrolling -------------------------------------------------------------------
 
     // Moves a place by dy pixels, stopping at the start and at the end of the document.
     ScrollPos advance(ScrollPos pos, int dy) {
-        qsizetype p = pos.para;
+        PieceRef r = pos.ref();
         int y = pos.y + dy;
         while (y < 0) {
-            if (p == 0) {
-                return {0, 0};
+            if (isFirstPiece(r)) {
+                return {};
             }
-            --p;
-            y += height(p);
+            r = previousPiece(r);
+            y += height(r);
         }
-        while (y >= height(p)) {
-            if (p >= lastPara()) {
-                return {p, height(p)};
+        while (y >= height(r)) {
+            if (isLastPiece(r)) {
+                return {r, height(r)};
             }
-            y -= height(p);
-            ++p;
+            y -= height(r);
+            r = nextPiece(r);
         }
-        return {p, y};
+        return {r, y};
     }
 
     // Pixels from a to b (a <= b); any value above limit once b lies further away.
     int distance(ScrollPos a, ScrollPos b, int limit) {
-        if (a.para == b.para) {
+        if (a.ref() == b.ref()) {
             return b.y - a.y;
         }
-        int sum = height(a.para) - a.y;
-        for (qsizetype p = a.para + 1; p < b.para; ++p) {
+        int sum = height(a.ref()) - a.y;
+        for (PieceRef r = nextPiece(a.ref()); r < b.ref(); r = nextPiece(r)) {
             if (sum > limit) {
                 return sum;
             }
-            sum += height(p);
+            sum += height(r);
         }
         return sum + b.y;
     }
 
     int scrollValueFor(ScrollPos pos) const {
         const int maximum = q->verticalScrollBar()->maximum();
-        return pos >= maxTop ? maximum : toInt(pos.para);
+        return pos >= maxTop ? maximum : toInt(pieceIndex(pos.ref()));
     }
 
     void syncScrollBar() {
@@ -265,19 +512,23 @@ struct MessageView::Impl {
 
     // The lowest scroll place puts the end of the document at the bottom of the view.
     void updateScrollRange() {
-        const qsizetype last = lastPara();
+        const PieceRef last = lastPiece();
         maxTop = advance({last, height(last)}, -pageHeight());
         int fitting = 0;
-        for (qsizetype p = maxTop.para, used = -maxTop.y; p <= last; ++p) {
-            used += height(p);
+        int used = -maxTop.y;
+        for (PieceRef r = maxTop.ref();; r = nextPiece(r)) {
+            used += height(r);
             if (used > pageHeight()) {
                 break;
             }
             ++fitting;
+            if (isLastPiece(r)) {
+                break;
+            }
         }
         QScrollBar* bar = q->verticalScrollBar();
         syncingScrollBar = true;
-        bar->setRange(0, toInt(maxTop.para) + (maxTop.y > 0 ? 1 : 0));
+        bar->setRange(0, toInt(pieceIndex(maxTop.ref())) + (maxTop.y > 0 ? 1 : 0));
         bar->setPageStep(std::max(1, fitting));
         bar->setSingleStep(1);
         syncingScrollBar = false;
@@ -286,13 +537,16 @@ struct MessageView::Impl {
 
     void setTop(ScrollPos pos) {
         pos.para = std::clamp<qsizetype>(pos.para, 0, lastPara());
-        pos.y = std::clamp(pos.y, 0, height(pos.para) - 1);
+        pos.piece = std::clamp<qsizetype>(pos.piece, 0, pieceCount(pos.para) - 1);
+        pos.y = std::clamp(pos.y, 0, height(pos.ref()) - 1);
         top = std::min(pos, maxTop);
         syncScrollBar();
         q->viewport()->update();
     }
 
     void scrollBy(int dy) { setTop(advance(top, dy)); }
+
+    // --- lines and hit-testing -------------------------------------------------------
 
     static int lineIndexFor(const QTextLayout& layout, qsizetype offset) {
         int index = 0;
@@ -305,8 +559,16 @@ struct MessageView::Impl {
         return index;
     }
 
+    LineRef lineAt(DocPosition pos) {
+        const PieceRef r = pieceOf(pos);
+        const qsizetype start = pieceStart(r);
+        const QTextLayout& l = layout(r);
+        const int index = lineIndexFor(l, pos.offset - start);
+        return {r, start, index, l.lineAt(index)};
+    }
+
     DocPosition hitTest(ScrollPos pos, qreal x) {
-        QTextLayout& l = layout(pos.para);
+        const QTextLayout& l = layout(pos.ref());
         int index = l.lineCount() - 1;
         for (int i = 0; i < l.lineCount(); ++i) {
             if (pos.y < l.lineAt(i).y() + l.lineAt(i).height()) {
@@ -315,7 +577,7 @@ struct MessageView::Impl {
             }
         }
         const QTextLine line = l.lineAt(index);
-        return {pos.para, line.xToCursor(x)};
+        return {pos.para, pieceStart(pos.ref()) + line.xToCursor(x)};
     }
 
     // The document position under a point of the viewport, points outside it included.
@@ -324,17 +586,17 @@ struct MessageView::Impl {
         return hitTest(pos, point.x() - kSideMargin);
     }
 
-    QTextLine caretLine() {
-        QTextLayout& l = layout(q->caret_.paragraph);
-        return l.lineAt(lineIndexFor(l, q->caret_.offset));
+    LineRef caretLine() { return lineAt(q->caret_); }
+
+    qreal caretX() {
+        const LineRef l = caretLine();
+        return l.line.cursorToX(toInt(q->caret_.offset - l.start));
     }
 
-    qreal caretX() { return caretLine().cursorToX(toInt(q->caret_.offset)); }
-
     void ensureCaretVisible() {
-        const QTextLine line = caretLine();
-        const ScrollPos lineTop{q->caret_.paragraph, qFloor(line.y())};
-        const ScrollPos lineBottom{q->caret_.paragraph, qCeil(line.y() + line.height())};
+        const LineRef l = caretLine();
+        const ScrollPos lineTop{l.piece, qFloor(l.line.y())};
+        const ScrollPos lineBottom{l.piece, qCeil(l.line.y() + l.line.height())};
         if (lineTop < top) {
             setTop(lineTop);
             return;
@@ -391,10 +653,12 @@ struct MessageView::Impl {
         return pos;
     }
 
-    QChar charAt(DocPosition pos) { return layout(pos.paragraph).text().at(pos.offset); }
+    QChar charAt(DocPosition pos) const {
+        return charOf(doc().text()[doc().paragraphStart(pos.paragraph) + pos.offset]);
+    }
 
     // To the start of the next word: over the rest of this word, then over blanks.
-    DocPosition nextWord(DocPosition pos) {
+    DocPosition nextWord(DocPosition pos) const {
         const qsizetype length = doc().paragraphLength(pos.paragraph);
         if (pos.offset >= length) {
             return nextChar(pos);
@@ -409,7 +673,7 @@ struct MessageView::Impl {
         return pos;
     }
 
-    DocPosition previousWord(DocPosition pos) {
+    DocPosition previousWord(DocPosition pos) const {
         if (pos.offset == 0) {
             return previousChar(pos);
         }
@@ -426,21 +690,22 @@ struct MessageView::Impl {
     }
 
     DocPosition lineStart(DocPosition pos) {
-        const QTextLayout& l = layout(pos.paragraph);
-        return {pos.paragraph, l.lineAt(lineIndexFor(l, pos.offset)).textStart()};
+        const LineRef l = lineAt(pos);
+        return {pos.paragraph, l.start + l.line.textStart()};
     }
 
     DocPosition lineEnd(DocPosition pos) {
-        const QTextLayout& l = layout(pos.paragraph);
-        const int index = lineIndexFor(l, pos.offset);
-        const QTextLine line = l.lineAt(index);
-        qsizetype end = line.textStart() + line.textLength();
+        const LineRef l = lineAt(pos);
+        const QTextLayout& piece = layout(l.piece);
+        qsizetype end = l.line.textStart() + l.line.textLength();
         // The end of a wrapped line is the start of the next one; stay before the blank
         // the line broke at so the caret stays on this line.
-        if (index + 1 < l.lineCount() && end > line.textStart() && l.text().at(end - 1).isSpace()) {
+        const bool wrapped =
+            l.index + 1 < piece.lineCount() || l.piece.piece + 1 < pieceCount(pos.paragraph);
+        if (wrapped && end > l.line.textStart() && piece.text().at(end - 1).isSpace()) {
             --end;
         }
-        return {pos.paragraph, end};
+        return {pos.paragraph, l.start + end};
     }
 
     // One visual line up or down, keeping the caret's x.
@@ -448,34 +713,33 @@ struct MessageView::Impl {
         if (!desiredX) {
             desiredX = caretX();
         }
-        const QTextLayout& l = layout(pos.paragraph);
-        const int index = lineIndexFor(l, pos.offset);
-        qsizetype para = pos.paragraph;
-        int target = index + direction;
+        const LineRef l = lineAt(pos);
+        PieceRef r = l.piece;
+        int target = l.index + direction;
         if (target < 0) {
-            if (para == 0) {
+            if (isFirstPiece(r)) {
                 return pos;
             }
-            --para;
-            target = layout(para).lineCount() - 1;
-        } else if (target >= l.lineCount()) {
-            if (para >= lastPara()) {
+            r = previousPiece(r);
+            target = layout(r).lineCount() - 1;
+        } else if (target >= layout(r).lineCount()) {
+            if (isLastPiece(r)) {
                 return pos;
             }
-            ++para;
+            r = nextPiece(r);
             target = 0;
         }
-        return {para, layout(para).lineAt(target).xToCursor(*desiredX)};
+        return {r.para, pieceStart(r) + layout(r).lineAt(target).xToCursor(*desiredX)};
     }
 
     // A page up or down: the view scrolls by its height and the caret keeps its place on
     // the screen as far as the document allows.
-    DocPosition pageMove(DocPosition pos, int direction) {
+    DocPosition pageMove(int direction) {
         if (!desiredX) {
             desiredX = caretX();
         }
-        const QTextLine line = caretLine();
-        const ScrollPos caretPos{pos.paragraph, qFloor(line.y() + line.height() / 2)};
+        const LineRef l = caretLine();
+        const ScrollPos caretPos{l.piece, qFloor(l.line.y() + l.line.height() / 2)};
         const int dy = direction * pageHeight();
         const ScrollPos target = advance(caretPos, dy);
         scrollBy(dy);
@@ -483,24 +747,25 @@ struct MessageView::Impl {
     }
 
     // The word (or run of blanks, or single mark) under a position: its start and end.
-    std::pair<DocPosition, DocPosition> wordAt(DocPosition pos) {
-        const QString& text = layout(pos.paragraph).text();
-        if (text.isEmpty()) {
+    std::pair<DocPosition, DocPosition> wordAt(DocPosition pos) const {
+        const qsizetype length = doc().paragraphLength(pos.paragraph);
+        if (length == 0) {
             return {pos, pos};
         }
-        const qsizetype at = std::min(pos.offset, text.size() - 1);
-        const int cls = charClass(text.at(at));
+        const qsizetype p = pos.paragraph;
+        const qsizetype at = std::min(pos.offset, length - 1);
+        const int cls = charClass(charAt({p, at}));
         qsizetype from = at;
         qsizetype to = at + 1;
         if (cls != 2) {
-            while (from > 0 && charClass(text.at(from - 1)) == cls) {
+            while (from > 0 && charClass(charAt({p, from - 1})) == cls) {
                 --from;
             }
-            while (to < text.size() && charClass(text.at(to)) == cls) {
+            while (to < length && charClass(charAt({p, to})) == cls) {
                 ++to;
             }
         }
-        return {{pos.paragraph, from}, {pos.paragraph, to}};
+        return {{p, from}, {p, to}};
     }
 
     void autoScrollStep() {
@@ -554,6 +819,7 @@ void MessageView::setDocument(RichDocument document) {
     anchor_ = caret_ = DocPosition{};
     impl_->desiredX.reset();
     impl_->invalidate();
+    impl_->indexLongParagraphs();
     impl_->top = {};
     impl_->updateScrollRange();
     impl_->restartBlink();
@@ -596,7 +862,7 @@ void MessageView::appendEmptyLine() {
     const qsizetype oldLast = document_.paragraphCount() - 1;
     document_.endParagraph(document_.formatAt(document_.text().size()));
     // The old last paragraph may have been empty, and its height follows its mark.
-    impl_->cache.erase(oldLast);
+    impl_->dropParagraph(oldLast);
     impl_->desiredX.reset();
     impl_->updateScrollRange();
     impl_->moveCaret(document_.endPosition(), false);
@@ -658,21 +924,48 @@ int MessageView::paragraphLineCount(qsizetype p) const {
     if (p < 0 || p >= document_.paragraphCount()) {
         return 0;
     }
-    return impl_->layout(p).lineCount();
+    return toInt(impl_->lineCount(p));
+}
+
+qsizetype MessageView::pieceCount(qsizetype p) const {
+    if (p < 0 || p >= document_.paragraphCount()) {
+        return 0;
+    }
+    return impl_->pieceCount(p);
+}
+
+qsizetype MessageView::pieceStart(qsizetype p, qsizetype piece) const {
+    if (p < 0 || p >= document_.paragraphCount()) {
+        return 0;
+    }
+    return impl_->pieceStart(p, std::clamp<qsizetype>(piece, 0, impl_->pieceCount(p) - 1));
+}
+
+MessageView::LayoutCacheStats MessageView::layoutCacheStats() const {
+    LayoutCacheStats stats;
+    for (const auto& [r, e] : impl_->cache) {
+        if (e.layout) {
+            ++stats.pieces;
+            stats.characters += e.length;
+        }
+    }
+    return stats;
 }
 
 QRect MessageView::cursorRect() const {
     Impl& d = *impl_;
-    const QTextLine line = d.caretLine();
-    const ScrollPos lineTop{caret_.paragraph, qFloor(line.y())};
-    if (lineTop < ScrollPos{d.top.para, 0}) {
+    const Impl::LineRef l = d.caretLine();
+    const QTextLine& line = l.line;
+    const ScrollPos lineTop{l.piece, qFloor(line.y())};
+    const ScrollPos topOfPiece{d.top.ref(), 0};
+    if (lineTop < topOfPiece) {
         return {};
     }
-    const int y = d.distance({d.top.para, 0}, lineTop, viewport()->height()) - d.top.y;
+    const int y = d.distance(topOfPiece, lineTop, viewport()->height()) - d.top.y;
     if (y + line.height() <= 0 || y >= viewport()->height()) {
         return {};
     }
-    const int x = kSideMargin + qRound(line.cursorToX(toInt(caret_.offset)));
+    const int x = kSideMargin + qRound(line.cursorToX(toInt(caret_.offset - l.start)));
     return QRect(x, kTopMargin + y, 1, qCeil(line.height()));
 }
 
@@ -694,12 +987,16 @@ void MessageView::paintEvent(QPaintEvent* event) {
     const bool showCaret = hasFocus() && d.caretOn && !hasSelection();
 
     painter.setPen(textColor);
-    const qsizetype count = document_.paragraphCount();
+    const PieceRef caretPiece = d.pieceOf(caret_);
     int y = kTopMargin - d.top.y;
-    for (qsizetype p = d.top.para; p < count && y < clip.bottom() + 1; ++p) {
-        Impl::Entry& e = d.entry(p);
+    for (PieceRef r = d.top.ref(); y < clip.bottom() + 1; r = d.nextPiece(r)) {
+        Impl::Entry& e = d.entry(r);
         const int h = e.height;
         if (y + h > clip.top()) {
+            const qsizetype p = r.para;
+            const qsizetype start = d.pieceStart(r);
+            const qsizetype end = start + e.layout->text().size();
+            const bool lastOfParagraph = r.piece + 1 >= d.pieceCount(p);
             const QPointF origin(kSideMargin, y);
             QList<QTextLayout::FormatRange> selections;
             const bool selected = hasSelection() && p >= selFrom.paragraph && p <= selTo.paragraph;
@@ -707,12 +1004,15 @@ void MessageView::paintEvent(QPaintEvent* event) {
                 const qsizetype from = p == selFrom.paragraph ? selFrom.offset : 0;
                 const qsizetype to =
                     p == selTo.paragraph ? selTo.offset : document_.paragraphLength(p);
-                if (to > from) {
-                    selections.append({toInt(from), toInt(to - from), selectionFormat});
+                const qsizetype pieceFrom = std::max(from, start) - start;
+                const qsizetype pieceTo = std::min(to, end) - start;
+                if (pieceTo > pieceFrom) {
+                    selections.append(
+                        {toInt(pieceFrom), toInt(pieceTo - pieceFrom), selectionFormat});
                 }
             }
             e.layout->draw(&painter, origin, selections, clip);
-            if (selected && p < selTo.paragraph) {
+            if (selected && p < selTo.paragraph && lastOfParagraph) {
                 // The paragraph mark is selected too: show it as a blank after the text.
                 const QTextLine last = e.layout->lineAt(e.layout->lineCount() - 1);
                 const qreal markWidth = QFontMetricsF(e.layout->font()).horizontalAdvance(u' ');
@@ -720,11 +1020,14 @@ void MessageView::paintEvent(QPaintEvent* event) {
                                         origin.y() + last.y(), markWidth, last.height()),
                                  highlight);
             }
-            if (showCaret && p == caret_.paragraph) {
-                e.layout->drawCursor(&painter, origin, toInt(caret_.offset), 1);
+            if (showCaret && r == caretPiece) {
+                e.layout->drawCursor(&painter, origin, toInt(caret_.offset - start), 1);
             }
         }
         y += h;
+        if (d.isLastPiece(r)) {
+            break;
+        }
     }
 }
 
@@ -800,7 +1103,7 @@ void MessageView::keyPressEvent(QKeyEvent* event) {
             break;
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
-            target = d.pageMove(caret_, event->key() == Qt::Key_PageUp ? -1 : 1);
+            target = d.pageMove(event->key() == Qt::Key_PageUp ? -1 : 1);
             vertical = true;
             break;
         case Qt::Key_Home:
@@ -886,8 +1189,11 @@ void MessageView::scrollContentsBy(int, int) {
     if (d.syncingScrollBar) {
         return;
     }
-    // The scroll bar was moved by the player: its value is the first paragraph shown.
-    const ScrollPos pos{verticalScrollBar()->value(), 0};
+    // The scroll bar was moved by the player: its value is the first piece shown, which
+    // is the first paragraph unless a paragraph before it is longer than a piece.
+    const qsizetype lastIndex = d.pieceIndex(d.lastPiece());
+    const ScrollPos pos{
+        d.pieceAtIndex(std::clamp<qsizetype>(verticalScrollBar()->value(), 0, lastIndex)), 0};
     d.top = std::min(pos, d.maxTop);
     viewport()->update();
 }

@@ -12,12 +12,20 @@ namespace brevolta {
 // The read-only message view (RzRichEdit1). It shows a RichDocument, laying out and
 // painting only the paragraphs on screen, so a document of millions of lines loads and
 // scrolls at once. Long paragraphs wrap at the view's width; only a vertical scroll bar.
+// A paragraph longer than kMaxPieceLength (a log line of megabytes) is shown as a run of
+// pieces, each laid out only while on screen and each starting on a new screen line, so
+// such a line costs no more than a screenful of short ones.
 // The player can select text with the mouse or the keyboard and copy it as rich text and
 // plain text; the caret moves but the text never changes.
 class MessageView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
+    // Paragraphs longer than this are laid out in pieces of at most this many characters.
+    // Such a piece lays out in a few milliseconds even without blanks, where the cost of
+    // one layout grows faster than its length (64 K characters of one word take 0.6 s).
+    static constexpr qsizetype kMaxPieceLength = 4096;
+
     explicit MessageView(QWidget* parent = nullptr);
     ~MessageView() override;
 
@@ -61,8 +69,20 @@ public:
     qsizetype firstVisibleParagraph() const;
     // Index of the last paragraph that is at least partly on screen.
     qsizetype lastVisibleParagraph() const;
-    // How many lines paragraph p wraps into at the current width.
+    // How many lines paragraph p wraps into at the current width. Pieces of a long
+    // paragraph that are not laid out count by an estimate from the average character width.
     int paragraphLineCount(qsizetype p) const;
+    // The pieces paragraph p is shown in (1 unless it is longer than kMaxPieceLength), and
+    // the offset in the paragraph where one of them starts.
+    qsizetype pieceCount(qsizetype p) const;
+    qsizetype pieceStart(qsizetype p, qsizetype piece) const;
+    // What the layout cache holds now, to see that long paragraphs are laid out only where
+    // they are shown.
+    struct LayoutCacheStats {
+        qsizetype pieces = 0;
+        qsizetype characters = 0;
+    };
+    LayoutCacheStats layoutCacheStats() const;
     // The caret in viewport coordinates; empty while the caret is scrolled out of sight.
     QRect cursorRect() const;
 

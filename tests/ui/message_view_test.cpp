@@ -600,5 +600,315 @@ TEST_F(MessageViewTest, PaintsColoursAndTheSelection) {
     EXPECT_GT(view_.paragraphLineCount(3), 1);
 }
 
+// A log line of a few hundred thousand characters between two short ones, in words or in
+// one run without blanks.
+QByteArray longWords(qsizetype size) {
+    QByteArray text;
+    text.reserve(size + 16);
+    for (int i = 0; text.size() < size; ++i) {
+        text += "word" + QByteArray::number(i) + ' ';
+    }
+    text.truncate(size);
+    return text;
+}
+
+QByteArray longRun(qsizetype size) {
+    QByteArray text(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        text[i] = static_cast<char>('a' + i % 26);
+    }
+    return text;
+}
+
+class LongParagraphTest : public MessageViewTest {
+protected:
+    static constexpr qsizetype kLong = 300'000;
+    // Far less than the paragraph: a few screens' worth of pieces.
+    static constexpr qsizetype kFewPieces = 10;
+
+    void show(const QByteArray& text) {
+        text_ = text;
+        RichDocument doc;
+        doc.appendText("first line", TextFormat{});
+        doc.endParagraph(TextFormat{});
+        doc.appendText(text_, TextFormat{});
+        doc.endParagraph(TextFormat{});
+        doc.appendText("last line", TextFormat{});
+        view_.setDocument(std::move(doc));
+        view_.setFocus();
+        EXPECT_FALSE(view_.grab().isNull());
+    }
+
+    void expectFewLaidOut() {
+        const MessageView::LayoutCacheStats stats = view_.layoutCacheStats();
+        EXPECT_LE(stats.pieces, kFewPieces);
+        EXPECT_LE(stats.characters, kFewPieces * MessageView::kMaxPieceLength);
+    }
+
+    // The start of a piece in the middle of the long paragraph, scrolled to a few lines
+    // above the bottom of the view so that moving around it scrolls nothing.
+    qsizetype boundary() {
+        const qsizetype b = view_.pieceStart(1, view_.pieceCount(1) / 2);
+        view_.setCaretPosition({1, b + 200});
+        return b;
+    }
+
+    QString textBetween(qsizetype from, qsizetype to) const {
+        return QString::fromLatin1(text_.mid(from, to - from));
+    }
+
+    QRect caretRectAt(qsizetype offset) {
+        view_.setCaretPosition({1, offset});
+        return view_.cursorRect();
+    }
+
+    QByteArray text_;
+};
+
+TEST_F(LongParagraphTest, IsCutIntoPiecesThatJoinUpToTheParagraph) {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool cutsAfterBlanks;
+    };
+    const qsizetype max = MessageView::kMaxPieceLength;
+    const Case cases[] = {
+        {"words", longWords(kLong), true},
+        {"no blanks", longRun(kLong), false},
+        {"one piece long", longWords(max), true},
+        {"one character more", longWords(max + 1), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(c.text);
+        const qsizetype count = view_.pieceCount(1);
+        EXPECT_EQ(count > 1, c.text.size() > max);
+        EXPECT_EQ(view_.pieceCount(0), 1);
+        EXPECT_EQ(view_.pieceStart(1, 0), 0);
+        for (qsizetype k = 0; k < count; ++k) {
+            const qsizetype start = view_.pieceStart(1, k);
+            const qsizetype end = k + 1 < count ? view_.pieceStart(1, k + 1) : c.text.size();
+            EXPECT_GT(end, start) << k;
+            EXPECT_LE(end - start, max) << k;
+            if (k > 0 && c.cutsAfterBlanks) {
+                EXPECT_EQ(c.text.at(start - 1), ' ') << k;
+            }
+        }
+        EXPECT_GE(view_.paragraphLineCount(1), count);
+        EXPECT_EQ(view_.paragraphLineCount(0), 1);
+    }
+}
+
+TEST_F(LongParagraphTest, LaysOutOnlyThePiecesOnScreen) {
+    show(longWords(kLong));
+    ASSERT_GT(view_.pieceCount(1), 50);
+    expectFewLaidOut();
+    // An estimate of some 38 characters a line at this width.
+    EXPECT_GT(view_.paragraphLineCount(1), kLong / 80);
+    EXPECT_LT(view_.paragraphLineCount(1), kLong / 15);
+
+    // Ctrl+End lays out the end, not the way there.
+    QScrollBar* bar = view_.verticalScrollBar();
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view_.caretPosition(), view_.document().endPosition());
+    EXPECT_EQ(view_.lastVisibleParagraph(), 2);
+    EXPECT_EQ(view_.firstVisibleParagraph(), 1);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(view_.viewport()->rect().contains(view_.cursorRect()));
+    expectFewLaidOut();
+
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(view_.caretPosition(), DocPosition{});
+    EXPECT_EQ(view_.firstVisibleParagraph(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_TRUE(view_.viewport()->rect().contains(view_.cursorRect()));
+    expectFewLaidOut();
+
+    // The scroll bar counts pieces, so it reaches into the middle of the paragraph.
+    EXPECT_GE(bar->maximum(), view_.pieceCount(1));
+    bar->setValue(bar->maximum() / 2);
+    EXPECT_EQ(view_.firstVisibleParagraph(), 1);
+    EXPECT_FALSE(view_.grab().isNull());
+    EXPECT_EQ(bar->value(), bar->maximum() / 2);
+
+    // A wheel notch moves the text three lines up.
+    sendMouse(QEvent::MouseButtonPress, QPoint(20, 150), Qt::LeftButton);
+    sendMouse(QEvent::MouseButtonRelease, QPoint(20, 150), Qt::NoButton);
+    const QRect beforeWheel = view_.cursorRect();
+    ASSERT_FALSE(beforeWheel.isEmpty());
+    QWheelEvent wheel(QPointF(50, 50), view_.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view_.viewport(), &wheel);
+    EXPECT_EQ(view_.firstVisibleParagraph(), 1);
+    EXPECT_NEAR(beforeWheel.y() - view_.cursorRect().y(),
+                QApplication::wheelScrollLines() * beforeWheel.height(), 3);
+
+    // The caret far away: moving it there scrolls there.
+    view_.setCaretPosition({1, kLong / 3});
+    EXPECT_EQ(view_.firstVisibleParagraph(), 1);
+    EXPECT_TRUE(view_.viewport()->rect().contains(view_.cursorRect()));
+    const int valueAtCaret = bar->value();
+    EXPECT_LT(valueAtCaret, bar->maximum() / 2);
+    key(Qt::Key_PageDown);
+    key(Qt::Key_PageDown);
+    EXPECT_GT(view_.caretPosition().offset, kLong / 3);
+    EXPECT_TRUE(view_.viewport()->rect().contains(view_.cursorRect()));
+    EXPECT_GE(bar->value(), valueAtCaret);
+    expectFewLaidOut();
+
+    // Another width lays out the pieces on screen again, not the paragraph.
+    const QRect before = view_.cursorRect();
+    const int narrowLines = view_.paragraphLineCount(1);
+    view_.resize(900, 300);
+    EXPECT_FALSE(view_.grab().isNull());
+    expectFewLaidOut();
+    EXPECT_LT(view_.paragraphLineCount(1), narrowLines * 2 / 3);
+    EXPECT_EQ(view_.firstVisibleParagraph(), 1);
+    view_.resize(420, 300);
+    EXPECT_FALSE(view_.grab().isNull());
+    expectFewLaidOut();
+    view_.setCaretPosition(view_.caretPosition());
+    EXPECT_EQ(view_.cursorRect().x(), before.x());
+}
+
+TEST_F(LongParagraphTest, TheCaretCrossesPieces) {
+    for (const QByteArray& text : {longWords(kLong), longRun(kLong)}) {
+        show(text);
+        const qsizetype b = boundary();
+        SCOPED_TRACE(b);
+        const QRect end = caretRectAt(b - 1);
+        ASSERT_FALSE(end.isEmpty());
+        const int lineHeight = end.height();
+
+        // Right from the last character of a piece to the first place of the next one,
+        // which starts a new screen line.
+        key(Qt::Key_Right);
+        EXPECT_EQ(view_.caretPosition(), (DocPosition{1, b}));
+        const QRect start = view_.cursorRect();
+        EXPECT_LT(start.x(), 5);
+        EXPECT_EQ(start.y(), end.y() + lineHeight);
+        key(Qt::Key_Left);
+        EXPECT_EQ(view_.caretPosition(), (DocPosition{1, b - 1}));
+        EXPECT_EQ(view_.cursorRect(), end);
+
+        // Down and Up keep the x over the boundary, from the middle of the piece's last line.
+        key(Qt::Key_Home);
+        const qsizetype lastLine = view_.caretPosition().offset;
+        ASSERT_LT(lastLine, b);
+        const qsizetype inLastLine = lastLine + (b - 1 - lastLine) / 2;
+        const QRect middle = caretRectAt(inLastLine);
+        key(Qt::Key_Down);
+        EXPECT_GE(view_.caretPosition().offset, b);
+        EXPECT_EQ(view_.cursorRect().y(), middle.y() + lineHeight);
+        EXPECT_LE(std::abs(view_.cursorRect().x() - middle.x()), 20);
+        key(Qt::Key_Up);
+        EXPECT_EQ(view_.caretPosition(), (DocPosition{1, inLastLine}));
+        EXPECT_EQ(view_.cursorRect(), middle);
+
+        // Home and End stay on the screen line either side of the boundary.
+        view_.setCaretPosition({1, b + 3});
+        key(Qt::Key_Home);
+        EXPECT_EQ(view_.caretPosition(), (DocPosition{1, b}));
+        // End stops before the blank the piece was cut after, as at any wrapped line.
+        view_.setCaretPosition({1, b - 1});
+        key(Qt::Key_End);
+        EXPECT_EQ(view_.caretPosition().offset, text.at(b - 1) == ' ' ? b - 1 : b);
+        key(Qt::Key_Down);
+        key(Qt::Key_End);
+        EXPECT_GT(view_.caretPosition().offset, b + 10);
+        expectFewLaidOut();
+    }
+}
+
+TEST_F(LongParagraphTest, SelectsAcrossPieces) {
+    for (const QByteArray& text : {longWords(kLong), longRun(kLong)}) {
+        show(text);
+        const qsizetype b = boundary();
+        SCOPED_TRACE(b);
+
+        view_.setCaretPosition({1, b - 2});
+        for (int i = 0; i < 4; ++i) {
+            key(Qt::Key_Right, Qt::ShiftModifier);
+        }
+        EXPECT_EQ(view_.selectedText(), textBetween(b - 2, b + 2));
+        key(Qt::Key_Up, Qt::ShiftModifier);
+        EXPECT_LT(view_.caretPosition().offset, b - 2);
+        EXPECT_EQ(view_.selectedText(), textBetween(view_.caretPosition().offset, b - 2));
+
+        // With the mouse, from one piece into the next.
+        view_.setCaretPosition({1, b + 200});
+        const QPoint from = pointOf({1, b - 7});
+        const QPoint to = pointOf({1, b + 5});
+        ASSERT_GT(to.y(), from.y());
+        sendMouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        sendMouse(QEvent::MouseMove, to, Qt::LeftButton);
+        sendMouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        EXPECT_EQ(view_.selectedText(), textBetween(b - 7, b + 5));
+        view_.copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), textBetween(b - 7, b + 5));
+
+        // The highlight shows on both screen lines.
+        const QImage image = view_.viewport()->grab().toImage();
+        const QColor highlight = view_.palette().color(QPalette::Highlight);
+        EXPECT_GT(pixelsNear(image, highlight, QRect(0, from.y() - 2, image.width(), 4)), 10);
+        EXPECT_GT(pixelsNear(image, highlight, QRect(0, to.y() - 2, image.width(), 4)), 10);
+
+        // A double-click takes the word under the mouse whole, in the text without blanks
+        // a word of all pieces.
+        QTest::mouseDClick(view_.viewport(), Qt::LeftButton, Qt::NoModifier, to + QPoint(2, 0));
+        qsizetype wordFrom = b + 5;
+        qsizetype wordTo = b + 6;
+        if (text.at(b + 5) != ' ') {
+            wordFrom = text.lastIndexOf(' ', b + 5) + 1;
+            wordTo = text.indexOf(' ', b + 5);
+            wordTo = wordTo < 0 ? text.size() : wordTo;
+        }
+        EXPECT_EQ(view_.selectedText(), textBetween(wordFrom, wordTo));
+        expectFewLaidOut();
+    }
+}
+
+TEST_F(LongParagraphTest, TheScrollBarCountsPieces) {
+    // Short lines around two long paragraphs: a scroll bar value is a piece.
+    RichDocument doc;
+    const qsizetype longAt[] = {3, 40};
+    for (qsizetype p = 0; p < 80; ++p) {
+        if (p > 0) {
+            doc.endParagraph(TextFormat{});
+        }
+        const bool isLong = p == longAt[0] || p == longAt[1];
+        doc.appendText(isLong ? longWords(kLong / 10) : "line " + QByteArray::number(p),
+                       TextFormat{});
+    }
+    view_.setDocument(std::move(doc));
+    const qsizetype pieces = view_.pieceCount(longAt[0]);
+    ASSERT_GT(pieces, 3);
+    ASSERT_EQ(view_.pieceCount(longAt[1]), pieces);
+    auto indexOf = [&](qsizetype p) {
+        return p + (p > longAt[0] ? pieces - 1 : 0) + (p > longAt[1] ? pieces - 1 : 0);
+    };
+    QScrollBar* bar = view_.verticalScrollBar();
+    EXPECT_GT(bar->maximum(), indexOf(60));
+    EXPECT_LE(bar->maximum(), indexOf(79));
+
+    for (const qsizetype p : {0, 2, 3, 4, 20, 39, 40, 41, 60}) {
+        SCOPED_TRACE(p);
+        bar->setValue(static_cast<int>(indexOf(p)));
+        EXPECT_EQ(view_.firstVisibleParagraph(), p);
+    }
+    bar->setValue(static_cast<int>(indexOf(longAt[1]) + pieces - 1));
+    EXPECT_EQ(view_.firstVisibleParagraph(), longAt[1]);
+
+    // Scrolling by the caret moves the scroll bar to the piece on top.
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    for (const qsizetype p : {60, 41, 20, 4, 2}) {
+        SCOPED_TRACE(p);
+        view_.setCaretPosition({p, 0});
+        EXPECT_EQ(view_.firstVisibleParagraph(), p);
+        EXPECT_EQ(bar->value(), indexOf(p));
+    }
+}
+
 }  // namespace
 }  // namespace brevolta
