@@ -308,13 +308,16 @@ QByteArray renderPieces(const Pieces& source, const ColorTexts& colors, QByteArr
     std::vector<std::vector<CategoryMask>> masks(static_cast<std::size_t>(pieces));
     std::vector<qsizetype> pieceSize(static_cast<std::size_t>(pieces));
     runInParallel(pieces, [&](int piece) {
-        std::vector<CategoryMask>& pieceMasks = masks[static_cast<std::size_t>(piece)];
+        // Filled on the thread's own and handed over at the end: the vectors side by side
+        // in masks share cache lines, and growing them there would stall every thread.
+        std::vector<CategoryMask> pieceMasks;
         qsizetype total = 0;
         source.forEachLine(piece, [&](QByteArrayView line) {
             const CategoryMask mask = categorize(line);
             pieceMasks.push_back(mask);
             total += ParagraphLines{line, mask}.size();
         });
+        masks[static_cast<std::size_t>(piece)] = std::move(pieceMasks);
         pieceSize[static_cast<std::size_t>(piece)] = total;
     });
 
