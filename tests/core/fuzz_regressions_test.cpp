@@ -62,6 +62,9 @@ TEST(FuzzRegressions, RenderRoundTrip) {
         // formatting runs than it had measured, past the end of the run buffer.
         {"empty_then_tag_alone", bytes("\x00\ny\r<say>")},
         {"tag_alone_last", bytes("\x00a\r\nb\r\n<say>")},
+        // The same fault, seen as wrong formats in the document read in three pieces.
+        {"formats_in_three_pieces", bytes("}#\\\x0Ato x\x0A"
+                                          "06:\x0A\x0A#2:\\\x0A\x0Ar\x0A\\\\\x0A\x0A\\\x0A<")},
     };
     expectAllPass(cases, fuzz::checkRenderRoundTrip);
 }
