@@ -178,3 +178,42 @@ TEST_F(RichDocumentTest, HtmlCopy) {
 
 }  // namespace
 }  // namespace brevolta
+
+namespace brevolta {
+namespace {
+
+// Every format is kept once however many a document names, and each run keeps its own.
+TEST(RichDocumentFormats, ManyDistinctFormatsKeepTheirOwnIndex) {
+    constexpr int kCount = 20000;
+    QByteArray rtf = "{\\rtf1\\ansi{\\colortbl ;";
+    for (int i = 0; i < kCount; ++i) {
+        rtf += "\\red" + QByteArray::number(i & 0xFF) + "\\green" +
+               QByteArray::number((i >> 8) & 0xFF) + "\\blue7;";
+    }
+    rtf += "}\r\n";
+    for (int i = 0; i < kCount; ++i) {
+        rtf += "\\cf" + QByteArray::number(i + 1) + " x\\par\r\n";
+    }
+    rtf += "}";
+    RichDocument doc;
+    ASSERT_TRUE(readRtf(rtf, doc));
+    for (int i = 0; i < kCount; i += 997) {
+        const TextFormat& f = doc.formatAt(doc.paragraphStart(i));
+        EXPECT_EQ(qRed(f.color), i & 0xFF) << i;
+        EXPECT_EQ(qGreen(f.color), (i >> 8) & 0xFF) << i;
+        EXPECT_EQ(qBlue(f.color), 7) << i;
+    }
+    FormatTable table;
+    EXPECT_EQ(table.intern(TextFormat{}), 0u);
+    TextFormat red;
+    red.autoColor = false;
+    red.color = qRgb(255, 0, 0);
+    EXPECT_EQ(table.intern(red), 1u);
+    EXPECT_EQ(table.intern(red), 1u);
+    EXPECT_EQ(table.find(red), std::optional<std::uint32_t>(1));
+    red.italic = true;
+    EXPECT_FALSE(table.find(red));
+}
+
+}  // namespace
+}  // namespace brevolta

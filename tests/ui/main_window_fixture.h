@@ -20,33 +20,34 @@
 
 namespace brevolta::testing {
 
-// Answers the folder and save dialogs from a queue; an empty queue is a cancel.
+// Answers the folder and save dialogs from a queue; an empty queue or a null text is a cancel.
 class ScriptedDialogs : public FileDialogs {
 public:
-    std::queue<std::optional<QString>> folders;
-    std::queue<std::optional<QString>> saveFiles;
+    std::queue<QString> folders;
+    std::queue<QString> saveFiles;
     struct SaveRequest {
         QString fileName, filter, folder;
     };
     std::vector<SaveRequest> saveRequests;
 
-    std::optional<QString> selectFolder(QWidget*) override {
-        if (folders.empty()) {
-            return std::nullopt;
-        }
-        auto f = folders.front();
-        folders.pop();
-        return f;
-    }
+    std::optional<QString> selectFolder(QWidget*) override { return take(folders); }
     std::optional<QString> selectSaveFile(QWidget*, const QString& fileName, const QString& filter,
                                           const QString& folder) override {
         saveRequests.push_back({fileName, filter, folder});
-        if (saveFiles.empty()) {
+        return take(saveFiles);
+    }
+
+private:
+    static std::optional<QString> take(std::queue<QString>& answers) {
+        if (answers.empty()) {
             return std::nullopt;
         }
-        auto f = saveFiles.front();
-        saveFiles.pop();
-        return f;
+        const QString answer = answers.front();
+        answers.pop();
+        if (answer.isNull()) {
+            return std::nullopt;
+        }
+        return answer;
     }
 };
 

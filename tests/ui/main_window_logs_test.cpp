@@ -117,7 +117,7 @@ TEST_F(LogsTest, OpenDirListsTheChosenFolderAndKeepsTheChosenFile) {
     writeBytes(other.filePath(QStringLiteral("notes.txt")), "z\r\n");
     QDir(other.path()).mkdir(QStringLiteral("folder.log"));
 
-    dialogs->folders.push(std::nullopt);  // cancel changes nothing
+    dialogs->folders.push(QString());  // cancel changes nothing
     window->Open_dir->trigger();
     EXPECT_EQ(state.logDir, logDir());
     EXPECT_EQ(window->TV_logs->topLevelItemCount(), 4);

@@ -17,7 +17,7 @@ void RichDocument::clear() {
     text_.clear();
     paraStarts_.assign(1, 0);
     runs_.clear();
-    formats_.assign(1, TextFormat{});
+    formats_ = FormatTable();
     runs_.push_back({0, 0});
     lastFormat_ = 0;
 }
@@ -27,17 +27,27 @@ void RichDocument::reserve(qsizetype textBytes, qsizetype paragraphs) {
     paraStarts_.reserve(static_cast<std::size_t>(paragraphs));
 }
 
+std::uint32_t FormatTable::intern(const TextFormat& format) {
+    const auto [it, added] = index_.try_emplace(format, static_cast<std::uint32_t>(list_.size()));
+    if (added) {
+        list_.push_back(format);
+    }
+    return it->second;
+}
+
+std::optional<std::uint32_t> FormatTable::find(const TextFormat& format) const {
+    const auto it = index_.find(format);
+    if (it == index_.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
 std::uint32_t RichDocument::internFormat(const TextFormat& format) {
     if (formats_[lastFormat_] == format) {
         return lastFormat_;
     }
-    const auto it = std::find(formats_.begin(), formats_.end(), format);
-    if (it != formats_.end()) {
-        lastFormat_ = static_cast<std::uint32_t>(it - formats_.begin());
-    } else {
-        formats_.push_back(format);
-        lastFormat_ = static_cast<std::uint32_t>(formats_.size() - 1);
-    }
+    lastFormat_ = formats_.intern(format);
     return lastFormat_;
 }
 
@@ -85,10 +95,10 @@ void RichDocument::append(const RichDocument& other) {
 }
 
 void RichDocument::adopt(QByteArray text, ParagraphStarts paragraphStarts, Runs runs,
-                         std::vector<TextFormat> formats) {
+                         FormatTable formats) {
     Q_ASSERT(!paragraphStarts.empty() && paragraphStarts.front() == 0);
     Q_ASSERT(!runs.empty() && runs.front().start == 0);
-    Q_ASSERT(!formats.empty() && formats.front() == TextFormat{});
+    Q_ASSERT(formats.size() > 0 && formats[0] == TextFormat{});
     text_ = std::move(text);
     paraStarts_ = std::move(paragraphStarts);
     runs_ = std::move(runs);

@@ -9,7 +9,9 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 namespace brevolta {
@@ -25,6 +27,36 @@ struct TextFormat {
     std::uint16_t halfPoints = 0;
 
     bool operator==(const TextFormat&) const = default;
+};
+
+// The distinct formats of a document, each kept once and found by value in constant time, so
+// that a document with a great many formats still loads in one pass. Index 0 is the default
+// format.
+class FormatTable {
+public:
+    FormatTable() { intern(TextFormat{}); }
+
+    // The format's index, adding it when it is new.
+    std::uint32_t intern(const TextFormat& format);
+    std::optional<std::uint32_t> find(const TextFormat& format) const;
+
+    const std::vector<TextFormat>& list() const { return list_; }
+    const TextFormat& operator[](std::uint32_t index) const { return list_[index]; }
+    std::size_t size() const { return list_.size(); }
+
+private:
+    struct Hash {
+        std::size_t operator()(const TextFormat& f) const {
+            const std::uint64_t key = (std::uint64_t{f.color} << 32) |
+                                      (std::uint64_t{f.halfPoints} << 3) |
+                                      (std::uint64_t{f.autoColor} << 2) |
+                                      (std::uint64_t{f.italic} << 1) | std::uint64_t{f.underline};
+            return std::hash<std::uint64_t>{}(key);
+        }
+    };
+
+    std::vector<TextFormat> list_;
+    std::unordered_map<TextFormat, std::uint32_t, Hash> index_;
 };
 
 // A place in a document: a paragraph and a byte offset inside its text (0 to its length).
@@ -69,8 +101,7 @@ public:
     // Takes a document built elsewhere whole: the text, the start of every paragraph (the
     // first at 0), the runs (the first at 0, in order, no two in a row alike) and the
     // formats they name (the first the default one).
-    void adopt(QByteArray text, ParagraphStarts paragraphStarts, Runs runs,
-               std::vector<TextFormat> formats);
+    void adopt(QByteArray text, ParagraphStarts paragraphStarts, Runs runs, FormatTable formats);
 
     qsizetype paragraphCount() const { return static_cast<qsizetype>(paraStarts_.size()); }
     qsizetype paragraphStart(qsizetype p) const { return paraStarts_[static_cast<std::size_t>(p)]; }
@@ -111,7 +142,7 @@ private:
     QByteArray text_;
     ParagraphStarts paraStarts_;
     Runs runs_;
-    std::vector<TextFormat> formats_;
+    FormatTable formats_;
     std::uint32_t lastFormat_ = 0;
 };
 

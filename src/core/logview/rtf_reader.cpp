@@ -553,7 +553,7 @@ struct CountingOut {
     bool anything = false;
     RunEnd last;
     RunEnd previous;
-    std::vector<TextFormat> formats;
+    FormatTable formats;
 
     void appendText(QByteArrayView text, const TextFormat& format) {
         if (text.isEmpty()) {
@@ -573,9 +573,7 @@ private:
         if (last.format == format) {
             return;
         }
-        if (std::find(formats.begin(), formats.end(), format) == formats.end()) {
-            formats.push_back(format);
-        }
+        formats.intern(format);
         if (last.start == textBytes) {
             last.format = format;
             if (runs > 1 && previous.format == format) {
@@ -612,14 +610,14 @@ struct WritingOut {
     };
 
     Place place;
-    const std::vector<TextFormat>* formats;
+    const FormatTable* formats;
     qsizetype textBytes = 0;
     qsizetype paragraphs = 0;
     qsizetype runCount = 0;
     bool spoiled = false;
 
-    WritingOut(const Place& where, const std::vector<TextFormat>& formats_)
-        : place(where), formats(&formats_) {
+    WritingOut(const Place& where, const FormatTable& table)
+        : place(where), formats(&table) {
         if (place.runSlots < 1) {
             spoiled = true;
             return;
@@ -657,12 +655,12 @@ private:
         if ((*formats)[lastIndex_] == format) {
             return lastIndex_;
         }
-        const auto it = std::find(formats->begin(), formats->end(), format);
-        if (it == formats->end()) {
+        const std::optional<std::uint32_t> index = formats->find(format);
+        if (!index) {
             spoiled = true;
             return lastIndex_;
         }
-        lastIndex_ = static_cast<std::uint32_t>(it - formats->begin());
+        lastIndex_ = *index;
         return lastIndex_;
     }
 
@@ -771,16 +769,14 @@ bool readRtf(QByteArrayView bytes, RichDocument& out, int pieces) {
 
     // The document's formats: the default one first, as in every document, then those of
     // the pieces in order. Offsets of every piece in the text, paragraphs and runs.
-    std::vector<TextFormat> formats = {TextFormat{}};
+    FormatTable formats;
     std::vector<qsizetype> textAt(used + 1, 0);
     std::vector<qsizetype> paragraphAt(used + 1, 1);
     std::vector<qsizetype> runAt(used + 1, 0);
     for (std::size_t i = 0; i < used; ++i) {
         const CountingOut& c = measured[i].out;
-        for (const TextFormat& f : c.formats) {
-            if (std::find(formats.begin(), formats.end(), f) == formats.end()) {
-                formats.push_back(f);
-            }
+        for (const TextFormat& f : c.formats.list()) {
+            formats.intern(f);
         }
         textAt[i + 1] = textAt[i] + c.textBytes;
         paragraphAt[i + 1] = paragraphAt[i] + c.paragraphs;
