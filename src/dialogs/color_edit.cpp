@@ -1,5 +1,7 @@
 #include "dialogs/color_edit.h"
 
+#include "dialogs/flat_drop_down.h"
+
 #include "core/text/color_number.h"
 #include "platform/system_colors.h"
 
@@ -70,11 +72,8 @@ constexpr std::array<ColorEdit::StandardColor, 40> kStandardColors{{
     {rgb(0xFFFFFF), "White"},
 }};
 
-const QColor kFrameColor(127, 157, 185);
-const QColor kFrameHotColor(49, 106, 197);
 const QColor kCellHotBackground(255, 238, 194);
 const QColor kCellMarkedBackground(255, 213, 140);
-constexpr int kDropButtonWidth = 17;
 constexpr int kCellSize = 20;
 
 // One entry of the drop-down: a swatch, a caption, or a caption with a swatch at its right.
@@ -114,11 +113,11 @@ protected:
         const QRect box = rect().adjusted(0, 0, -1, -1);
         if (isChecked() || isDown()) {
             painter.fillRect(rect(), kCellMarkedBackground);
-            painter.setPen(kFrameHotColor);
+            painter.setPen(kDropDownFrameHotColor);
             painter.drawRect(box);
         } else if (underMouse() || hasFocus()) {
             painter.fillRect(rect(), kCellHotBackground);
-            painter.setPen(kFrameHotColor);
+            painter.setPen(kDropDownFrameHotColor);
             painter.drawRect(box);
         }
         if (kind_ == Kind::Swatch) {
@@ -241,7 +240,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), QColor(255, 255, 255));
-        painter.setPen(kFrameColor);
+        painter.setPen(kDropDownFrameColor);
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 
@@ -451,29 +450,13 @@ void ColorEdit::chooseFromDialog() {
 }
 
 QRect ColorEdit::dropButtonRect() const {
-    return {width() - 1 - kDropButtonWidth, 1, kDropButtonWidth, height() - 2};
+    return brevolta::dropButtonRect(*this);
 }
 
 void ColorEdit::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const bool hot = underMouse() || isDroppedDown();
-    painter.fillRect(rect(),
-                     isEnabled() ? QColor(255, 255, 255) : palette().color(QPalette::Window));
-
-    const QRect button = dropButtonRect();
-    if (hot) {
-        painter.fillRect(button, QColor(225, 234, 245));
-        painter.setPen(kFrameHotColor);
-        painter.drawLine(button.topLeft(), button.bottomLeft());
-    }
-    // The arrow: a small triangle pointing down.
-    const QPoint centre = button.center();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(isEnabled() ? QColor(0, 0, 0) : QColor(128, 128, 128));
-    const std::array<QPoint, 3> arrow{QPoint(centre.x() - 3, centre.y() - 1),
-                                      QPoint(centre.x() + 4, centre.y() - 1),
-                                      QPoint(centre.x(), centre.y() + 3)};
-    painter.drawPolygon(arrow.data(), static_cast<int>(arrow.size()));
+    const QRect button = paintDropDownField(painter, *this, hot);
 
     const QRect swatchArea(3, 3, button.left() - 5, height() - 6);
     paintColorSwatch(painter, swatchArea, selectedColor_);
@@ -483,9 +466,7 @@ void ColorEdit::paintEvent(QPaintEvent*) {
         painter.drawRect(swatchArea.adjusted(-1, -1, 0, 0));
     }
 
-    painter.setPen(hot ? kFrameHotColor : kFrameColor);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    paintDropDownFrame(painter, *this, hot);
 }
 
 void ColorEdit::mousePressEvent(QMouseEvent* event) {

@@ -1,5 +1,7 @@
 #include "dialogs/font_combo_box.h"
 
+#include "dialogs/flat_drop_down.h"
+
 #include <QAbstractItemView>
 #include <QFontDatabase>
 #include <QPainter>
@@ -15,9 +17,6 @@ namespace brevolta {
 
 namespace {
 
-const QColor kFrameColor(127, 157, 185);
-const QColor kFrameHotColor(49, 106, 197);
-constexpr int kDropButtonWidth = 17;
 constexpr int kEntryHeight = 16;
 constexpr int kGlyphSize = 12;
 
@@ -173,22 +172,7 @@ void FontComboBox::onActivated(int index) {
 void FontComboBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const bool hot = underMouse() || view()->isVisible();
-    painter.fillRect(rect(),
-                     isEnabled() ? QColor(255, 255, 255) : palette().color(QPalette::Window));
-
-    const QRect button(width() - 1 - kDropButtonWidth, 1, kDropButtonWidth, height() - 2);
-    if (hot) {
-        painter.fillRect(button, QColor(225, 234, 245));
-        painter.setPen(kFrameHotColor);
-        painter.drawLine(button.topLeft(), button.bottomLeft());
-    }
-    const QPoint centre = button.center();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(isEnabled() ? QColor(0, 0, 0) : QColor(128, 128, 128));
-    const std::array<QPoint, 3> arrow{QPoint(centre.x() - 3, centre.y() - 1),
-                                      QPoint(centre.x() + 4, centre.y() - 1),
-                                      QPoint(centre.x(), centre.y() + 3)};
-    painter.drawPolygon(arrow.data(), static_cast<int>(arrow.size()));
+    const QRect button = paintDropDownField(painter, *this, hot);
 
     if (currentIndex() >= 0) {
         const QRect glyphArea(4, (height() - kGlyphSize) / 2, kGlyphSize, kGlyphSize);
@@ -211,9 +195,7 @@ void FontComboBox::paintEvent(QPaintEvent*) {
                          palette().color(QPalette::Highlight));
     }
 
-    painter.setPen(hot ? kFrameHotColor : kFrameColor);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    paintDropDownFrame(painter, *this, hot);
 }
 
 void FontComboBox::enterEvent(QEnterEvent* event) {
