@@ -93,6 +93,12 @@ void PercentSplitter::setLimits(int minPercent, int maxPercent) {
 
 void PercentSplitter::setBarWidth(int pixels) {
     barWidth_ = std::max(1, pixels);
+    followShare();
+}
+
+// The share stays when the extent changes: the bar (or, while collapsed, the position it
+// reopens at) moves to it.
+void PercentSplitter::followShare() {
     const int before = percent();
     if (collapsed_) {
         savedPosition_ = positionForPercent(percent_);
@@ -194,15 +200,7 @@ QRect PercentSplitter::hotSpotRect() const {
 }
 
 void PercentSplitter::resizeEvent(QResizeEvent* event) {
-    // The share stays; the bar moves with the new size.
-    const int before = percent();
-    if (collapsed_) {
-        savedPosition_ = positionForPercent(percent_);
-    } else {
-        position_ = positionForPercent(percent_);
-    }
-    layoutPanes();
-    reportChanges(before, collapsed_);
+    followShare();
     QWidget::resizeEvent(event);
 }
 

@@ -74,6 +74,7 @@ private:
     int clampToLimits(int position) const;
     void setPosition(int position);
     void layoutPanes();
+    void followShare();
     int coordinate(const QPoint& pos) const;
     QRect barRectAt(int position) const;
     void updateCursor(const QPoint& pos);
