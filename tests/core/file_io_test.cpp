@@ -2,6 +2,8 @@
 
 #include "core/text/app_error.h"
 
+#include "support/error_message.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -17,6 +19,8 @@
 
 namespace brevolta {
 namespace {
+
+using test_support::messageOf;
 
 bool runningAsRoot() {
     return ::geteuid() == 0;
@@ -93,15 +97,6 @@ protected:
     QStringList entries() const {
         return QDir(dir_.path())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
-
-    static QString messageOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const AppError& e) {
-            return e.message();
-        }
-        return QStringLiteral("(no error)");
     }
 
     QTemporaryDir dir_;

@@ -3,6 +3,8 @@
 #include "core/platform/file_io.h"
 #include "core/text/app_error.h"
 
+#include "support/error_message.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,6 +20,8 @@
 
 namespace brevolta {
 namespace {
+
+using test_support::messageOf;
 
 class ProfileIniTest : public ::testing::Test {
 protected:
@@ -41,15 +45,6 @@ protected:
     QStringList entries() const {
         return QDir(dir_.path())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
-
-    static QString messageOf(const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const AppError& e) {
-            return e.message();
-        }
-        return QStringLiteral("(no error)");
     }
 
     QTemporaryDir dir_;

@@ -3,18 +3,13 @@
 #include "core/logview/rtf_reader.h"
 #include "core/text/cp1251.h"
 
+#include "support/text_format_printer.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace brevolta {
-
-// Failure messages show formats readably (found by argument-dependent lookup).
-static void PrintTo(const TextFormat& f, std::ostream* os) {
-    *os << "{color " << std::hex << f.color << std::dec << (f.autoColor ? " auto" : "")
-        << (f.italic ? " italic" : "") << (f.underline ? " underline" : "") << " size "
-        << f.halfPoints << "}";
-}
 
 namespace {
 

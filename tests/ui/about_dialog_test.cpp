@@ -1,5 +1,7 @@
 #include "dialogs/about_dialog.h"
 
+#include "support/key_eater.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,18 +15,7 @@
 namespace brevolta {
 namespace {
 
-// A control that keeps every key for itself.
-class KeyEater : public QWidget {
-public:
-    explicit KeyEater(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
-    int keys = 0;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        ++keys;
-        event->accept();
-    }
-};
+using test_support::KeyEater;
 
 class AboutDialogTest : public ::testing::Test {
 protected:

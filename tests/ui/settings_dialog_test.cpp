@@ -6,6 +6,8 @@
 #include "dialogs/color_edit.h"
 #include "dialogs/font_combo_box.h"
 
+#include "support/key_eater.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -20,6 +22,8 @@
 
 namespace brevolta {
 namespace {
+
+using test_support::KeyEater;
 
 const char* const kEditNames[] = {"clEdit_clan", "clEdit_privat", "clEdit_group", "clEdit_say",
                                   "clEdit_info", "clEdit_system", "clEdit_war",   "clEdit_magic"};
@@ -45,19 +49,6 @@ public:
     QWidget* dialog = nullptr;
     bool shownDuringRefresh = false;
     std::function<void()> onRefresh;
-};
-
-// A control that keeps every key for itself.
-class KeyEater : public QWidget {
-public:
-    explicit KeyEater(QWidget* parent) : QWidget(parent) { setFocusPolicy(Qt::StrongFocus); }
-    int keys = 0;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        ++keys;
-        event->accept();
-    }
 };
 
 class SettingsDialogTest : public ::testing::Test {
