@@ -189,6 +189,7 @@ private:
     void setFilterItem(int index, bool on);
     void setBusy(bool busy);
     void showWelcomeDocument();
+    void showFilteredText();
     PercentSplitter* splitter(SplitterId id) const;
 
     ViewerState& state_;

@@ -117,6 +117,13 @@ void MainWindow::Load_logExecute() {
         state_.filteredText->clear();
         state_.filteredText->assign(lines.toBytes());
     }
+    showFilteredText();
+}
+
+// Renders FilteredText and shows it. Rendered before the view is touched, so a colour text
+// that is not a number leaves the view showing what it showed; once the view holds the
+// document, the stream's copy is not needed any more.
+void MainWindow::showFilteredText() {
     RenderLog(*state_.filteredText, state_, *state_.renderedRtf);
     ViewUpdateGuard guard(RzRichEdit1);
     RzRichEdit1->clear();
@@ -137,15 +144,7 @@ void MainWindow::ApplyFilters() {
     }
     state_.filteredText->assign(std::move(result.lineListBytes));
     if (result.passedCount > 0 || state_.activeFilterCount != 0) {
-        // Rendered before the view is touched, so a colour text that is not a number leaves
-        // the view showing what it showed.
-        RenderLog(*state_.filteredText, state_, *state_.renderedRtf);
-        ViewUpdateGuard guard(RzRichEdit1);
-        RzRichEdit1->clear();
-        state_.renderedRtf->rewind();
-        RzRichEdit1->loadFromStream(*state_.renderedRtf);
-        // The view holds the document now; the stream's copy is not needed any more.
-        state_.renderedRtf->clear();
+        showFilteredText();
     } else {
         Load_logExecute();
     }

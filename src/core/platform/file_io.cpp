@@ -88,31 +88,15 @@ std::uint64_t memoryLimit() {
 }
 
 // Reads into buffer until it is full or the file ends; returns the bytes read or -errno.
-qsizetype readInto(int fd, char* buffer, qsizetype size) {
+// With an offset of 0 or more it reads from there and leaves the file's own position alone,
+// so several threads can read pieces of one file at once.
+qsizetype readInto(int fd, char* buffer, qsizetype size, qsizetype offset = -1) {
     qsizetype done = 0;
     while (done < size) {
         const std::size_t want = std::min(static_cast<std::size_t>(size - done), kMaxIoChunk);
-        const ssize_t n = ::read(fd, buffer + done, want);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -errno;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += n;
-    }
-    return done;
-}
-
-// Like readInto, from a position of the file, leaving the file's own position alone.
-qsizetype preadInto(int fd, char* buffer, qsizetype size, qsizetype offset) {
-    qsizetype done = 0;
-    while (done < size) {
-        const std::size_t want = std::min(static_cast<std::size_t>(size - done), kMaxIoChunk);
-        const ssize_t n = ::pread(fd, buffer + done, want, static_cast<off_t>(offset + done));
+        const ssize_t n = offset < 0
+                              ? ::read(fd, buffer + done, want)
+                              : ::pread(fd, buffer + done, want, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -138,7 +122,7 @@ qsizetype readStart(int fd, char* buffer, qsizetype size) {
     runInParallel(pieces, [&](int i) {
         const qsizetype from = pieceStart(size, i, pieces);
         got[static_cast<std::size_t>(i)] =
-            preadInto(fd, buffer + from, pieceStart(size, i + 1, pieces) - from, from);
+            readInto(fd, buffer + from, pieceStart(size, i + 1, pieces) - from, from);
     });
     // The text read is what lies before the first piece that failed or came up short.
     for (int i = 0; i < pieces; ++i) {
