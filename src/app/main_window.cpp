@@ -100,9 +100,9 @@ void MainWindow::buildControls() {
     TabSheet2->setPalette(pagePal);
     RzPageControl1->addTab(TabSheet2, QStringLiteral("Логи"));
 
+    // The program folder is known once FormCreate has run, which hands it over.
     referencePage =
-        new ReferencePage(state_.appDir.isEmpty() ? QString() : state_.appDir,
-                          [this](const QString& text) { RzStatusPane5->setText(text); });
+        new ReferencePage(QString(), [this](const QString& text) { RzStatusPane5->setText(text); });
     TabSheet1 = referencePage;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     RzPageControl1->addTab(TabSheet1, QStringLiteral("Справочная информация"));
