@@ -9,7 +9,7 @@ packages=(
     qt6-webengine-dev
     libgtest-dev libgmock-dev
     clang-14 libclang-rt-14-dev
-    libx11-dev xvfb xauth x11-utils xdotool imagemagick
+    libx11-dev xvfb xauth x11-utils xdotool imagemagick openbox
     fonts-dejavu-core fonts-liberation2
 )
 
