@@ -355,7 +355,7 @@ int runWindow(const QString& path, int runs) {
     ViewerState state;
     MainWindowOptions options;
     options.appDir = appDir.path() + QLatin1Char('/');
-    options.trayAvailable = false;
+    options.notificationArea = NotificationArea::None;
     MainWindow window(state, std::move(options));
     window.showAtStart();
     check(QTest::qWaitForWindowExposed(&window), "the main window was not exposed");

@@ -6,6 +6,7 @@
 #include "dialogs/settings_dialog.h"
 #include "logview/message_view.h"
 #include "platform/error_boundary.h"
+#include "platform/notification_area.h"
 #include "reference/reference_page.h"
 #include "widgets/group_bar.h"
 #include "widgets/percent_splitter.h"
@@ -52,7 +53,8 @@ MainWindow::MainWindow(ViewerState& state, MainWindowOptions options, QWidget* p
     if (!options_.fileDialogs) {
         options_.fileDialogs = std::make_unique<PlatformFileDialogs>();
     }
-    trayAvailable_ = options_.trayAvailable.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+    notificationArea_ =
+        options_.notificationArea ? *options_.notificationArea : platformNotificationArea();
 
     buildControls();
     // Key preview: the window's key handler sees every key of its controls first.
@@ -301,7 +303,13 @@ void MainWindow::buildTray() {
     RzTrayIcon1->setToolTip(QStringLiteral("Quorvin"));
     connect(RzTrayIcon1, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::DoubleClick) {
+                // A StatusNotifierItem host never reports a double click: there the left
+                // click restores, elsewhere single clicks do nothing.
+                const QSystemTrayIcon::ActivationReason restoring =
+                    notificationArea_ == NotificationArea::SingleClicksOnly
+                        ? QSystemTrayIcon::Trigger
+                        : QSystemTrayIcon::DoubleClick;
+                if (reason == restoring) {
                     restoreFromTray();
                 }
             });
@@ -320,7 +328,7 @@ void MainWindow::FormCreate() {
 void MainWindow::showAtStart() {
     if (startMinimized_) {
         // Start in the tray: the window shows, and is first activated, at the first restore.
-        if (trayAvailable_) {
+        if (trayAvailable()) {
             inTray_ = true;
         } else {
             showMinimized();
@@ -336,7 +344,11 @@ void MainWindow::showAtStart() {
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!activated_ && !isMinimized()) {
+    firstActivation();
+}
+
+void MainWindow::firstActivation() {
+    if (!activated_ && isVisible() && !isMinimized()) {
         activated_ = true;
         runGuarded([this] { FormActivate(); });
     }
@@ -407,18 +419,29 @@ void MainWindow::RzPageControl1Change() {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && trayAvailable_ &&
-        isVisible()) {
-        // The minimize button hides to the tray like Esc; the window keeps its own state.
-        QTimer::singleShot(0, this, [this] {
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            hideToTray();
-        });
+    if (event->type() != QEvent::WindowStateChange) {
+        return;
     }
+    if (isMinimized()) {
+        if (trayAvailable() && isVisible()) {
+            // The minimize button hides to the tray like Esc; the window keeps its own state.
+            QTimer::singleShot(0, this, [this] {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                hideToTray();
+            });
+        }
+        return;
+    }
+    // Without a notification area a start minimized waits in the taskbar; its first restore
+    // from there ends it, as the first restore from the tray does. The window system may have
+    // shown the window while it still counted as minimized, so the first activation can fall
+    // due only now.
+    startMinimized_ = false;
+    firstActivation();
 }
 
 void MainWindow::hideToTray() {
-    if (!trayAvailable_) {
+    if (!trayAvailable()) {
         // Without a notification area a hidden window could never come back.
         showMinimized();
         return;
@@ -497,7 +520,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 // --- LayoutHost -----------------------------------------------------------------------------
 
 WindowShowState MainWindow::windowShowState() const {
-    if (startMinimized_ || (windowState() & Qt::WindowMinimized)) {
+    // Minimized in the taskbar, where there is no tray to hide in, the window keeps its own
+    // state as it does in the tray: only a start minimized that was never restored is one.
+    if (startMinimized_) {
         return WindowShowState::Minimized;
     }
     if (windowState() & Qt::WindowMaximized) {

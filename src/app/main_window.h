@@ -5,6 +5,7 @@
 #include "core/app/viewer_state.h"
 #include "core/platform/profile_ini.h"
 #include "dialogs/settings_dialog.h"
+#include "platform/notification_area.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -39,8 +40,8 @@ struct MainWindowOptions {
     QString appDir;
     // The folder and save dialogs; empty: the platform's.
     std::unique_ptr<FileDialogs> fileDialogs;
-    // Whether the desktop has a notification area; empty: ask the platform.
-    std::optional<bool> trayAvailable;
+    // What the desktop's notification area offers; empty: ask the platform.
+    std::optional<NotificationArea> notificationArea;
 };
 
 // Form1: the main window. Its controls keep the names the program's documentation uses, and
@@ -98,7 +99,7 @@ public:
     // Hides the program to the tray (Esc, the minimize button), or minimizes it normally
     // where the desktop has no notification area to come back from.
     void hideToTray();
-    // The tray icon's double-click.
+    // The tray icon's double-click, or its left click where the tray reports no double clicks.
     void restoreFromTray();
     bool isInTray() const { return inTray_; }
 
@@ -184,6 +185,9 @@ private:
     void buildMenus();
     void buildActions();
     void buildTray();
+    bool trayAvailable() const { return notificationArea_ != NotificationArea::None; }
+    // FormActivate, at the window's first showing in normal or maximized state.
+    void firstActivation();
     void categoryExecute(int index);
     bool selectedFileUsable() const;
     void setFilterItem(int index, bool on);
@@ -200,7 +204,7 @@ private:
     bool inTray_ = false;
     bool startMinimized_ = false;
     bool exiting_ = false;
-    bool trayAvailable_ = true;
+    NotificationArea notificationArea_ = NotificationArea::DoubleClicks;
     const QEvent* lastPreviewedKey_ = nullptr;
     QPointer<QWidget> lastKeyReceiver_;
 };

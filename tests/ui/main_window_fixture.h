@@ -92,13 +92,13 @@ protected:
     }
 
     // Starts the program: FormCreate in the constructor, then the first showing.
-    void start(bool trayAvailable = true) {
+    void start(NotificationArea area = NotificationArea::DoubleClicks) {
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted.get();
         MainWindowOptions options;
         options.appDir = appDir();
         options.fileDialogs = std::move(scripted);
-        options.trayAvailable = trayAvailable;
+        options.notificationArea = area;
         window = std::make_unique<MainWindow>(state, std::move(options));
         window->showAtStart();
         if (window->isVisible()) {
@@ -107,9 +107,9 @@ protected:
     }
 
     // Starts with the log folder already chosen in config.ini.
-    void startWithLogDir(bool trayAvailable = true) {
+    void startWithLogDir(NotificationArea area = NotificationArea::DoubleClicks) {
         writeConfig("[Form]\r\nPathDir_log=" + toCp1251(logDir()) + "\r\n");
-        start(trayAvailable);
+        start(area);
     }
 
     QTreeWidgetItem* node(const QString& name) const {

@@ -118,7 +118,7 @@ TEST_F(ShellTest, EscFromEveryControlHidesToTheTrayAndTheFilterPanelStaysOpen) {
 }
 
 TEST_F(ShellTest, WithoutANotificationAreaEscMinimizesInstead) {
-    start(/*trayAvailable=*/false);
+    start(NotificationArea::None);
     QTest::keyClick(window->TV_logs, Qt::Key_Escape);
     EXPECT_FALSE(window->isInTray());
 }
