@@ -354,7 +354,7 @@ int runWindow(const QString& path, int runs) {
 
     ViewerState state;
     MainWindowOptions options;
-    options.appDir = appDir.path() + QLatin1Char('/');
+    options.folders = ProgramFolders::portable(appDir.path());
     options.notificationArea = NotificationArea::None;
     MainWindow window(state, std::move(options));
     window.showAtStart();

@@ -4,6 +4,8 @@
 #include "dialogs/about_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "platform/error_boundary.h"
+#include "platform/program_folders.h"
+#include "platform/qt_translations.h"
 #include "platform/single_instance.h"
 
 int main(int argc, char** argv) {
@@ -24,9 +26,14 @@ int main(int argc, char** argv) {
     GuardedApplication app(argc, argv);
     // The program ends through SaveSettingsAndExit only; hiding to the tray is no exit.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Wayland desktops match the window to the menu entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.valmora.Brevolta"));
+    installQtTranslations(app);
 
     ViewerState state;
-    MainWindow form1(state);
+    MainWindowOptions options;
+    options.folders = programFoldersOfThisRun();
+    MainWindow form1(state, std::move(options));
     SettingsDialog frmSettings(state, form1, &form1);
     AboutDialog frmAbaut(&form1);
     form1.setDialogs(&frmSettings, &frmAbaut);

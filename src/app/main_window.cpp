@@ -15,7 +15,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -35,17 +34,7 @@
 
 namespace brevolta {
 
-namespace {
-
-QString defaultAppDir() {
-    QString dir = QCoreApplication::applicationDirPath();
-    if (!dir.endsWith(QDir::separator())) {
-        dir += QDir::separator();
-    }
-    return dir;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 MainWindow::MainWindow(ViewerState& state, MainWindowOptions options, QWidget* parent)
     : QMainWindow(parent), state_(state), options_(std::move(options)) {
@@ -319,8 +308,11 @@ void MainWindow::buildTray() {
 // --- Start ----------------------------------------------------------------------------------
 
 void MainWindow::FormCreate() {
-    state_.appDir = options_.appDir.isEmpty() ? defaultAppDir() : options_.appDir;
-    RzRegIniFile1.setPath(state_.appDir + QLatin1String(kConfigFileName));
+    if (options_.folders.appDir.isEmpty()) {
+        options_.folders = ProgramFolders::portable(QCoreApplication::applicationDirPath());
+    }
+    state_.appDir = options_.folders.appDir;
+    RzRegIniFile1.setPath(options_.folders.configDir + QLatin1String(kConfigFileName));
     loadSettings(state_, RzRegIniFile1, *this);
     referencePage->setAppDir(state_.appDir);
 }
@@ -499,6 +491,10 @@ void MainWindow::Exit1Click() {
 }
 
 void MainWindow::SaveSettingsAndExit() {
+    // A folder that cannot be made shows as the failed write of config.ini.
+    if (options_.folders.makeFoldersOnWrite) {
+        makePrivateFolder(options_.folders.configDir);
+    }
     saveSettings(state_, RzRegIniFile1, *this);
     exiting_ = true;
     QCoreApplication::quit();

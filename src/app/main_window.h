@@ -6,6 +6,7 @@
 #include "core/platform/profile_ini.h"
 #include "dialogs/settings_dialog.h"
 #include "platform/notification_area.h"
+#include "platform/program_folders.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -36,8 +37,9 @@ class ReferencePage;
 class StatusPane;
 
 struct MainWindowOptions {
-    // The program folder with its trailing separator; empty: the executable's folder.
-    QString appDir;
+    // Where config.ini, temp.rtf and the guild pages are; an empty appDir: everything in the
+    // executable's folder.
+    ProgramFolders folders;
     // The folder and save dialogs; empty: the platform's.
     std::unique_ptr<FileDialogs> fileDialogs;
     // What the desktop's notification area offers; empty: ask the platform.

@@ -54,7 +54,10 @@ void MainWindow::FormActivate() {
 }
 
 void MainWindow::showWelcomeDocument() {
-    const QString path = state_.appDir + QStringLiteral("temp.rtf");
+    if (options_.folders.makeFoldersOnWrite) {
+        makePrivateFolder(options_.folders.welcomeDir);
+    }
+    const QString path = options_.folders.welcomeDir + QStringLiteral("temp.rtf");
     LineList::fromBytes(welcomeDocument()).writeFile(path);
     {
         ViewUpdateGuard guard(RzRichEdit1);

@@ -96,7 +96,7 @@ protected:
         auto scripted = std::make_unique<ScriptedDialogs>();
         dialogs = scripted.get();
         MainWindowOptions options;
-        options.appDir = appDir();
+        options.folders = folders ? *folders : ProgramFolders::portable(appDir());
         options.fileDialogs = std::move(scripted);
         options.notificationArea = area;
         window = std::make_unique<MainWindow>(state, std::move(options));
@@ -151,6 +151,8 @@ protected:
         return state.filteredText ? state.filteredText->bytes : QByteArray();
     }
 
+    // Where the program keeps its files; unset: everything in the test's program folder.
+    std::optional<ProgramFolders> folders;
     ViewerState state;
     std::unique_ptr<MainWindow> window;
     ScriptedDialogs* dialogs = nullptr;

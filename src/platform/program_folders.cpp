@@ -1,0 +1,90 @@
+#include "platform/program_folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace brevolta {
+
+namespace {
+
+QString withSeparator(QString dir) {
+    dir = QDir::toNativeSeparators(dir);
+    if (!dir.endsWith(QDir::separator())) {
+        dir += QDir::separator();
+    }
+    return dir;
+}
+
+// An absolute folder named by the environment, or an empty text: the XDG base directory
+// rules ignore a relative path.
+QString absoluteFromEnv(const QProcessEnvironment& env, const QString& name) {
+    const QString value = env.value(name);
+    return QDir::isAbsolutePath(value) ? QDir::cleanPath(value) : QString();
+}
+
+QString homeFolder(const QProcessEnvironment& env) {
+    const QString home = absoluteFromEnv(env, QStringLiteral("HOME"));
+    return home.isEmpty() ? QDir::homePath() : home;
+}
+
+QString baseFolder(const QProcessEnvironment& env, const QString& name, const QString& inHome) {
+    const QString dir = absoluteFromEnv(env, name);
+    return dir.isEmpty() ? homeFolder(env) + u'/' + inHome : dir;
+}
+
+}  // namespace
+
+ProgramFolders ProgramFolders::portable(const QString& appDir) {
+    ProgramFolders folders;
+    folders.appDir = withSeparator(appDir);
+    folders.configDir = folders.appDir;
+    folders.welcomeDir = folders.appDir;
+    return folders;
+}
+
+ProgramFolders chooseProgramFolders(const QString& executableDir, const QProcessEnvironment& env) {
+    const QDir bin(executableDir);
+    const QString shared =
+        QDir::cleanPath(bin.absoluteFilePath(QStringLiteral("../share/brevolta")));
+    if (bin.dirName() != QLatin1String("bin") || !QFileInfo(shared).isDir()) {
+        return ProgramFolders::portable(executableDir);
+    }
+
+    ProgramFolders folders;
+    folders.appDir = withSeparator(shared);
+    folders.configDir = withSeparator(
+        baseFolder(env, QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(".config")) +
+        QStringLiteral("/brevolta"));
+    // The runtime folder is the session's and goes with it; without one, the cache folder.
+    QString runtime = absoluteFromEnv(env, QStringLiteral("XDG_RUNTIME_DIR"));
+    if (runtime.isEmpty() || !QFileInfo(runtime).isDir()) {
+        runtime = baseFolder(env, QStringLiteral("XDG_CACHE_HOME"), QStringLiteral(".cache"));
+    }
+    // A folder of the program's own: temp.rtf is a common name in a folder shared by every
+    // program of the session.
+    folders.welcomeDir = withSeparator(runtime + QStringLiteral("/brevolta"));
+    folders.makeFoldersOnWrite = true;
+    return folders;
+}
+
+ProgramFolders programFoldersOfThisRun() {
+    return chooseProgramFolders(QCoreApplication::applicationDirPath(),
+                                QProcessEnvironment::systemEnvironment());
+}
+
+bool makePrivateFolder(const QString& path) {
+    const QString target = QDir::cleanPath(QDir(path).absolutePath());
+    const QStringList parts = target.split(u'/', Qt::SkipEmptyParts);
+    QString current;
+    for (const QString& part : parts) {
+        current += u'/' + part;
+        if (!QFileInfo(current).isDir()) {
+            QDir().mkdir(current,
+                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+    }
+    return QFileInfo(target).isDir();
+}
+
+}  // namespace brevolta
