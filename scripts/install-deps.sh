@@ -7,10 +7,12 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
     qt6-webengine-dev
+    qt6-translations-l10n
     libgtest-dev libgmock-dev
     clang-14 libclang-rt-14-dev
     libx11-dev xvfb xauth x11-utils xdotool imagemagick openbox
     fonts-dejavu-core fonts-liberation2
+    desktop-file-utils appstream dpkg-dev fakeroot
 )
 
 missing=()
