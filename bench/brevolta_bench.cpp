@@ -207,7 +207,7 @@ int runStages(const QString& path, int runs) {
 
     ViewerState state;
     state.selectedFileName = QFileInfo(path).fileName();
-    state.selectedFilePath = path;
+    state.selectedFilePath = QFile::encodeName(path);
     state.colors = benchColors();
     MemoryStream filteredText;
     MemoryStream renderedRtf;

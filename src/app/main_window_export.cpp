@@ -29,8 +29,8 @@ void MainWindow::Save_fileExecute() {
     state_.filteredText->rewind();
     const LineList lines = LineList::fromBytes(state_.filteredText->remaining());
     // The proposed target is the shown log itself: the new content replaces it only once
-    // every byte is on the disk, so a failed write never destroys the player's log.
-    replaceFileSafely(*path, lines.toBytes());
+    // every byte is ready, so a failed write never destroys the player's log.
+    saveFileSafely(*path, lines.toBytes());
 }
 
 }  // namespace brevolta

@@ -2,12 +2,12 @@
 #include "app/main_window.h"
 
 #include "app/window_style.h"
+#include "core/platform/file_io.h"
 #include "core/text/cp1251.h"
 #include "logview/message_view.h"
 #include "widgets/group_bar.h"
 #include "widgets/status_pane.h"
 
-#include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -39,7 +39,7 @@ const CategoryFilter* categoryFilters() {
 }  // namespace
 
 bool MainWindow::selectedFileUsable() const {
-    return QFileInfo(state_.selectedFilePath).isFile() && TV_logs->topLevelItemCount() > 0;
+    return isRegularFile(state_.selectedFilePath) && TV_logs->topLevelItemCount() > 0;
 }
 
 void MainWindow::setFilterItem(int index, bool on) {

@@ -5,6 +5,7 @@
 #include "core/logview/log_listing.h"
 #include "core/logview/render_log.h"
 #include "core/platform/file_io.h"
+#include "core/text/cp1251.h"
 #include "core/text/line_list.h"
 #include "logview/message_view.h"
 #include "widgets/status_pane.h"
@@ -30,9 +31,15 @@ private:
     MessageView* view_;
 };
 
-void fillTree(QTreeWidget* tree, const QStringList& names) {
-    for (const QString& name : names) {
-        tree->addTopLevelItem(new QTreeWidgetItem(QStringList{name}));
+// A node shows the name as the player reads it and keeps its bytes, the only form that is
+// sure to open.
+constexpr int kNameBytesRole = Qt::UserRole;
+
+void fillTree(QTreeWidget* tree, const QByteArrayList& names) {
+    for (const QByteArray& name : names) {
+        auto* item = new QTreeWidgetItem(QStringList{fileNameText(name)});
+        item->setData(0, kNameBytesRole, name);
+        tree->addTopLevelItem(item);
     }
 }
 
@@ -42,7 +49,7 @@ void MainWindow::FormActivate() {
     state_.filteredText = std::make_unique<MemoryStream>();
     state_.renderedRtf = std::make_unique<MemoryStream>();
     if (!state_.logDir.isEmpty()) {
-        QStringList names;
+        QByteArrayList names;
         ListLogFiles(state_.logDir, names);
         RzStatusPane1->setText(QStringLiteral(" Найдено - %1 файл\\ов ").arg(names.size()));
         fillTree(TV_logs, names);
@@ -82,7 +89,7 @@ void MainWindow::Open_dirExecute() {
     }
     TV_logs->setUpdatesEnabled(true);
     state_.logDir = *folder + QDir::separator();
-    QStringList names;
+    QByteArrayList names;
     ListLogFiles(state_.logDir, names);
     RzStatusPane1->setText(QStringLiteral("%1 файл/ов").arg(names.size()));
     RzStatusPane3->setText(state_.logDir);
@@ -94,12 +101,14 @@ void MainWindow::TV_logsChange() {
     if (selected.isEmpty()) {
         return;
     }
-    const QString name = selected.constFirst()->text(0);
+    const QTreeWidgetItem* item = selected.constFirst();
+    const QString name = item->text(0);
     state_.selectedFileName = name;
     if (state_.logDir.isEmpty()) {
         return;
     }
-    state_.selectedFilePath = state_.logDir + name;
+    state_.selectedFilePath =
+        logFilePath(state_.logDir, item->data(0, kNameBytesRole).toByteArray());
     RzStatusPane2->setText(QStringLiteral(" Выбран - ") + name + QLatin1Char(' '));
     setBusy(true);
     // After a failed read the pane goes back to idle too; the error box says what happened.

@@ -53,6 +53,36 @@ TEST(Cp1251, UnmappableCharactersBecomeQuestionMarks) {
     }
 }
 
+TEST(Cp1251, FileNamesReadAsUtf8WhenValidOtherwiseAsTheCodePage) {
+    struct Case {
+        QByteArray name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"chat 1.log", utf8("chat 1.log")},
+        {"\xd0\x9a\xd0\xbb\xd0\xb0\xd0\xbd.log", utf8("Клан.log")},
+        {"\xca\xeb\xe0\xed 2026-12-09.log", utf8("Клан 2026-12-09.log")},
+        // Not UTF-8 for one byte: a cut sequence, an over-long form, an encoded surrogate.
+        {"\xd0\x9a\xd0.log", fromCp1251("\xd0\x9a\xd0.log")},
+        {"\xc0\xaf.log", fromCp1251("\xc0\xaf.log")},
+        {"\xed\xa0\x80.log", fromCp1251("\xed\xa0\x80.log")},
+        // The bytes of a byte order mark at the start are a character of the name.
+        {"\xef\xbb\xbf"
+         "a.log",
+         QChar(0xFEFF) + utf8("a.log")},
+        {"\x98\xff.log", fromCp1251("\x98\xff.log")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fileNameText(c.name), c.text) << c.name.toHex().toStdString();
+    }
+    // What a code page 1251 name reads as turns back into the same bytes.
+    QByteArray high;
+    for (int b = 0x80; b < 0x100; ++b) {
+        high.append(static_cast<char>(b));
+    }
+    EXPECT_EQ(toCp1251(fileNameText(high)), high);
+}
+
 TEST(Cp1251, ConvertsOnSeveralThreadsAtOnce) {
     const QString text = utf8("Журнал 中 чата");
     const QByteArray expected("\xc6\xf3\xf0\xed\xe0\xeb ? \xf7\xe0\xf2\xe0");

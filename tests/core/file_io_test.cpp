@@ -3,6 +3,7 @@
 #include "core/text/app_error.h"
 
 #include "support/error_message.h"
+#include "support/without_root_rights.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,8 @@ namespace brevolta {
 namespace {
 
 using test_support::messageOf;
-
-bool runningAsRoot() {
-    return ::geteuid() == 0;
-}
+using test_support::runningAsRoot;
+using test_support::WithoutRootRights;
 
 // Sets a syscall hook for one test and puts the real call back afterwards.
 template <typename Hook>
@@ -124,6 +123,21 @@ TEST_F(FileIo, NamesOfEveryKindOpen) {
     const QString name = path(QString::fromUtf8("журнал ü 1.log"));
     put(name, "x");
     EXPECT_EQ(readWholeFile(name), "x");
+
+    // A name in code page 1251 opens by its bytes, and messages show it as it reads.
+    const QByteArray folder = QFile::encodeName(dir_.path());
+    const QByteArray cp1251 = folder + "/\xca\xeb\xe0\xed.log";
+    const int fd = ::open(cp1251.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "y", 1), 1);
+    ::close(fd);
+    EXPECT_EQ(readWholeFile(cp1251), "y");
+    EXPECT_TRUE(isRegularFile(cp1251));
+    EXPECT_FALSE(isRegularFile(folder));
+    EXPECT_EQ(messageOf([&] { readWholeFile(QByteArray(folder + "/\xc7\xe0.log")); }),
+              QStringLiteral("Cannot open file \"%1\". No such file or directory")
+                  .arg(path(QString::fromUtf8("За.log"))));
+    EXPECT_EQ(nativePathText("/\xd0\xaf/\xdf//b/"), QString::fromUtf8("/Я/Я//b/"));
 }
 
 TEST_F(FileIo, ReadErrorsNameTheFullPathAndTheReason) {
@@ -320,6 +334,129 @@ TEST_F(FileIo, ReplaceRespectsReadOnlyFilesAndFolders) {
                   .arg(path("locked/config.ini")));
     EXPECT_EQ(contents(path("locked/config.ini")), "old");
     ::chmod(QFile::encodeName(path("locked")).constData(), 0755);
+}
+
+// --- Saving a file the player names ----------------------------------------------------------
+
+ino_t inodeOf(const QString& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return st.st_ino;
+}
+
+// A name of 250 bytes, and one of 255, the most a name may have: the new file that takes the
+// target's place must fit in the folder whatever the target's own name.
+TEST_F(FileIo, TheLongestNamesAreReplacedAndSaved) {
+    const QString names[] = {QString(123, QChar(0x0436)) + QStringLiteral(".log"),
+                             QString(125, QChar(0x0436)) + QStringLiteral("x.log")};
+    ASSERT_EQ(QFile::encodeName(names[0]).size(), 250);
+    ASSERT_EQ(QFile::encodeName(names[1]).size(), 255);
+    using Write = void (*)(const QString&, QByteArrayView);
+    for (const Write write : {Write{&replaceFileSafely}, Write{&saveFileSafely}}) {
+        for (const QString& name : names) {
+            write(path(name), "first");
+            EXPECT_EQ(contents(path(name)), "first");
+            write(path(name), "second");
+            EXPECT_EQ(contents(path(name)), "second");
+            EXPECT_EQ(entries(), QStringList{name});
+            ASSERT_TRUE(QFile::remove(path(name)));
+        }
+    }
+}
+
+TEST_F(FileIo, SaveWritesATargetWithOtherLinksInPlace) {
+    put(path("a.log"), "old content, longer than the new one");
+    ASSERT_EQ(::link(QFile::encodeName(path("a.log")).constData(),
+                     QFile::encodeName(path("b.log")).constData()),
+              0);
+    const ino_t inode = inodeOf(path("a.log"));
+
+    saveFileSafely(path("a.log"), "new");
+    EXPECT_EQ(contents(path("a.log")), "new");
+    EXPECT_EQ(contents(path("b.log")), "new");
+    const QByteArray big(3 * 1024 * 1024 + 5, 'q');
+    saveFileSafely(path("b.log"), big);
+    EXPECT_EQ(contents(path("a.log")), big);
+    EXPECT_EQ(inodeOf(path("a.log")), inode);
+    EXPECT_EQ(inodeOf(path("b.log")), inode);
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("a.log"), QStringLiteral("b.log")}));
+}
+
+TEST_F(FileIo, FailedSaveInPlaceNamesTheReason) {
+    const QByteArray old("old content");
+    put(path("a.log"), old);
+    ASSERT_EQ(::link(QFile::encodeName(path("a.log")).constData(),
+                     QFile::encodeName(path("b.log")).constData()),
+              0);
+    {
+        // Nothing written yet: the old content is still whole.
+        HookGuard guard(detail::writeCall, &failingWrite);
+        EXPECT_EQ(messageOf([&] { saveFileSafely(path("a.log"), QByteArray(100, 'n')); }),
+                  QStringLiteral("Cannot write to file \"%1\". No space left on device")
+                      .arg(path("a.log")));
+        EXPECT_EQ(contents(path("b.log")), old);
+    }
+    {
+        HookGuard guard(detail::syncCall, &failingSync);
+        EXPECT_EQ(
+            messageOf([&] { saveFileSafely(path("a.log"), "n"); }),
+            QStringLiteral("Cannot write to file \"%1\". Input/output error").arg(path("a.log")));
+    }
+    EXPECT_EQ(entries(), (QStringList{QStringLiteral("a.log"), QStringLiteral("b.log")}));
+}
+
+// The player may write the file but not the folder: the file is saved in place, a new file
+// cannot be made there, and config.ini, which is only ever replaced whole, is refused.
+TEST_F(FileIo, SaveIntoAFolderThePlayerMayNotWriteWritesAWritableTargetInPlace) {
+    // Root becomes nobody for the saving: the folders on the way stay open to every user.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("locked")));
+    put(path("locked/a.log"), "old content");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("locked/a.log")).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path("locked")).constData(), 0555), 0);
+    const ino_t inode = inodeOf(path("locked/a.log"));
+    QString newFileMessage;
+    QString configMessage;
+    {
+        const WithoutRootRights rights;
+        saveFileSafely(path("locked/a.log"), "new");
+        newFileMessage = messageOf([&] { saveFileSafely(path("locked/new.log"), "x"); });
+        configMessage = messageOf([&] { replaceFileSafely(path("locked/a.log"), "x"); });
+    }
+    ::chmod(QFile::encodeName(path("locked")).constData(), 0755);
+    EXPECT_EQ(contents(path("locked/a.log")), "new");
+    EXPECT_EQ(inodeOf(path("locked/a.log")), inode);
+    EXPECT_EQ(
+        newFileMessage,
+        QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path("locked/new.log")));
+    EXPECT_EQ(
+        configMessage,
+        QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path("locked/a.log")));
+    EXPECT_EQ(QDir(path("locked")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("a.log")});
+}
+
+// A sticky folder lets the player make files but not replace another user's file, even one
+// the player may write: that file is saved in place, and keeps its owner.
+TEST_F(FileIo, SaveOverAnotherUsersFileInAStickyFolderWritesItInPlace) {
+    if (!runningAsRoot()) {
+        GTEST_SKIP() << "needs a file of another user";
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("shared")));
+    ASSERT_EQ(::chmod(QFile::encodeName(path("shared")).constData(), 01777), 0);
+    put(path("shared/a.log"), "old content");
+    ASSERT_EQ(::chmod(QFile::encodeName(path("shared/a.log")).constData(), 0666), 0);
+    {
+        const WithoutRootRights rights;
+        saveFileSafely(path("shared/a.log"), "new");
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(path("shared/a.log")).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(contents(path("shared/a.log")), "new");
+    EXPECT_EQ(QDir(path("shared")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("a.log")});
 }
 
 }  // namespace

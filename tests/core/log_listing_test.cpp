@@ -1,12 +1,14 @@
 #include "core/logview/log_listing.h"
 
+#include "core/text/cp1251.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,28 +23,29 @@ protected:
 
     QString folder() const { return dir_.path() + QLatin1Char('/'); }
     QByteArray pathOf(const QString& name) const { return QFile::encodeName(folder() + name); }
+    QByteArray pathOf(const QByteArray& name) const { return QFile::encodeName(folder()) + name; }
 
     void file(const QString& name, QByteArrayView content = "x") const {
-        QFile f(folder() + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content.data(), content.size());
+        file(QFile::encodeName(name), content);
+    }
+    // A name given as bytes is made as it stands, whatever its encoding.
+    void file(const QByteArray& name, QByteArrayView content = "x") const {
+        const int fd = ::open(pathOf(name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << name.toStdString();
+        ASSERT_EQ(::write(fd, content.data(), content.size()), content.size());
+        ::close(fd);
     }
 
-    // The order readdir gives, filtered by hand, is the order the listing must keep.
-    QStringList readdirOrder(const QStringList& wanted) const {
-        QStringList order;
-        DIR* d = opendir(QFile::encodeName(folder()).constData());
-        if (d == nullptr) {
-            return order;
+    static QByteArrayList encoded(const QStringList& names) {
+        QByteArrayList out;
+        for (const QString& name : names) {
+            out.append(QFile::encodeName(name));
         }
-        while (const dirent* e = readdir(d)) {
-            const QString name = QFile::decodeName(e->d_name);
-            if (wanted.contains(name)) {
-                order.append(name);
-            }
-        }
-        closedir(d);
-        return order;
+        return out;
+    }
+    static QByteArrayList sorted(QByteArrayList names) {
+        std::sort(names.begin(), names.end());
+        return names;
     }
 
     QTemporaryDir dir_;
@@ -78,35 +81,108 @@ TEST_F(ListLogFilesTest, ListsLogFilesOfEveryKindAndSkipsFolders) {
     file(QStringLiteral("xlog"));
     file(QStringLiteral("a.lo"));
 
-    QStringList names;
+    QByteArrayList names;
     ListLogFiles(folder(), names);
-    EXPECT_EQ(names, readdirOrder(expected));
-    QStringList sortedNames = names;
-    QStringList sortedExpected = expected;
-    std::sort(sortedNames.begin(), sortedNames.end());
-    std::sort(sortedExpected.begin(), sortedExpected.end());
-    EXPECT_EQ(sortedNames, sortedExpected);
+    EXPECT_EQ(sorted(names), sorted(encoded(expected)));
+}
+
+TEST_F(ListLogFilesTest, NamesKeepTheBytesOfTheFileSystemInEveryEncoding) {
+    const QByteArrayList made = {
+        "plain.log",
+        "\xd0\x9a\xd0\xbb\xd0\xb0\xd0\xbd 2026-12-08.log",  // UTF-8
+        "\xca\xeb\xe0\xed 2026-12-09.log",                  // code page 1251
+        "\xff\xfe\x80.log",                                 // neither
+    };
+    for (const QByteArray& name : made) {
+        file(name);
+    }
+    QByteArrayList names;
+    ListLogFiles(folder(), names);
+    EXPECT_EQ(sorted(names), sorted(made));
+    for (const QByteArray& name : names) {
+        const int fd = ::open(logFilePath(folder(), name).constData(), O_RDONLY);
+        EXPECT_GE(fd, 0) << name.toHex().toStdString();
+        ::close(fd);
+    }
+}
+
+// The order a file manager shows: by the name read, case left aside, numbers by value, and
+// the Russian alphabet's order, whatever order the file system keeps the entries in.
+TEST_F(ListLogFilesTest, NamesComeInTheOrderOfAFileManager) {
+    QStringList expected = {
+        QStringLiteral("1.log"),
+        QStringLiteral("2.log"),
+        QStringLiteral("10.log"),
+        QStringLiteral("ежик.log"),
+        QStringLiteral("Ёлка.log"),
+        QStringLiteral("клан 2026-01-10.log"),
+        QStringLiteral("Клан 2026-02-01.log"),  // in code page 1251 on the disk
+        QStringLiteral("клан 2026-12-09.log"),
+        QStringLiteral("Яблоко.log"),
+        QStringLiteral("a.log"),
+        QStringLiteral("B.log"),
+        QStringLiteral("c 9.log"),
+        QStringLiteral("c 10.log"),
+        QStringLiteral("C 11.log"),
+        QStringLiteral("c 100.log"),
+    };
+    // A month of dated logs, which the file system would hand out in a hash order.
+    for (int day = 1; day <= 31; ++day) {
+        expected.append(QStringLiteral("chat 2026-03-%1.log").arg(day, 2, 10, QLatin1Char('0')));
+    }
+    QByteArrayList onDisk = encoded(expected);
+    onDisk[6] = toCp1251(expected[6]);
+    for (qsizetype i = onDisk.size() - 1; i >= 0; --i) {
+        file(onDisk[i]);
+    }
+    QByteArrayList names;
+    ListLogFiles(folder(), names);
+    EXPECT_EQ(names, onDisk);
+}
+
+TEST_F(ListLogFilesTest, NamesThatCollateAlikeKeepTheOrderOfTheirBytes) {
+    file(QStringLiteral("a.log"));
+    file(QStringLiteral("A.log"));
+    for (int run = 0; run < 3; ++run) {
+        QByteArrayList names;
+        ListLogFiles(folder(), names);
+        EXPECT_EQ(names, (QByteArrayList{"A.log", "a.log"}));
+    }
 }
 
 TEST_F(ListLogFilesTest, AppendsToWhatTheListHolds) {
+    file(QStringLiteral("b.log"));
     file(QStringLiteral("a.log"));
-    QStringList names = {QStringLiteral("before")};
+    QByteArrayList names = {"before", "z"};
     ListLogFiles(folder(), names);
-    EXPECT_EQ(names, QStringList({QStringLiteral("before"), QStringLiteral("a.log")}));
+    EXPECT_EQ(names, (QByteArrayList{"before", "z", "a.log", "b.log"}));
 }
 
 TEST_F(ListLogFilesTest, MissingOrEmptyFolderLeavesNamesUnchanged) {
-    const QStringList before = {QStringLiteral("kept")};
+    const QByteArrayList before = {"kept"};
     for (const QString& f : {folder() + QStringLiteral("missing/"), folder(), QString()}) {
-        QStringList names = before;
+        QByteArrayList names = before;
         ListLogFiles(f, names);
         EXPECT_EQ(names, before) << f.toStdString();
     }
     // A file given as the folder is no folder.
     file(QStringLiteral("plain.log"));
-    QStringList names = before;
+    QByteArrayList names = before;
     ListLogFiles(folder() + QStringLiteral("plain.log/"), names);
     EXPECT_EQ(names, before);
+}
+
+TEST_F(ListLogFilesTest, AFolderWithoutItsSeparatorListsAndBuildsTheSamePaths) {
+    file(QStringLiteral("a.log"));
+    QByteArrayList names;
+    ListLogFiles(dir_.path(), names);
+    EXPECT_EQ(names, QByteArrayList{"a.log"});
+
+    const QByteArray name("\xca\xeb\xe0\xed.log");
+    const QByteArray expected = QFile::encodeName(dir_.path()) + "/" + name;
+    EXPECT_EQ(logFilePath(dir_.path(), name), expected);
+    EXPECT_EQ(logFilePath(folder(), name), expected);
+    EXPECT_EQ(logFilePath(QStringLiteral("/"), "a.log"), QByteArray("/a.log"));
 }
 
 }  // namespace

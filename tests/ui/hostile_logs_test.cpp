@@ -5,6 +5,7 @@
 #include "main_window_fixture.h"
 
 #include "core/platform/file_io.h"
+#include "support/without_root_rights.h"
 #include "widgets/status_pane.h"
 
 #include <atomic>
@@ -27,27 +28,8 @@ namespace {
 constexpr qsizetype kBigSize = 50 * 1024 * 1024;
 constexpr qsizetype kEmptyLineCount = 10'000'000;
 
-bool runningAsRoot() {
-    return ::geteuid() == 0;
-}
-
-// Runs a scope without root's right to read and write every file: the effective user becomes
-// "nobody" and comes back at the end. Only root can do this; anyone else is without that
-// right anyway.
-class WithoutRootRights {
-public:
-    WithoutRootRights() : dropped_(runningAsRoot() && ::seteuid(65534) == 0) {}
-    ~WithoutRootRights() {
-        if (dropped_) {
-            [[maybe_unused]] const int ignored = ::seteuid(0);
-        }
-    }
-    WithoutRootRights(const WithoutRootRights&) = delete;
-    WithoutRootRights& operator=(const WithoutRootRights&) = delete;
-
-private:
-    bool dropped_;
-};
+using test_support::runningAsRoot;
+using test_support::WithoutRootRights;
 
 // The line list a log reads as, written out again: the text up to its first NUL, every line
 // end (CR LF, CR alone, LF alone) as CR LF, and CR LF after a last line that had none.
@@ -437,7 +419,7 @@ TEST_F(HostileLogsTest, EntriesThatAreNoReadableFilesFailAtOnceWithTheOpenError)
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0], QStringLiteral("Cannot open file \"") + logPath(c.name) +
                                  QStringLiteral("\". ") + c.reason + u'.');
-        EXPECT_EQ(state.selectedFilePath, logPath(c.name));
+        EXPECT_EQ(state.selectedFilePath, QFile::encodeName(logPath(c.name)));
         EXPECT_EQ(viewParagraphs(), before);
         EXPECT_EQ(filteredText(), lines);
         expectUsable();

@@ -44,7 +44,7 @@ TEST_F(LogsTest, ChoosingAFileShowsItRenderedAndKeepsItsLines) {
     select(QStringLiteral("chat.log"));
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(state.selectedFileName, QStringLiteral("chat.log"));
-    EXPECT_EQ(state.selectedFilePath, logPath(QStringLiteral("chat.log")));
+    EXPECT_EQ(state.selectedFilePath, QFile::encodeName(logPath(QStringLiteral("chat.log"))));
     EXPECT_EQ(window->RzStatusPane2->text(), QStringLiteral(" Выбран - chat.log "));
     EXPECT_EQ(window->RzStatusPane4->text(), QStringLiteral("Ожидание..."));
     EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));

@@ -45,11 +45,14 @@ struct FilterSlots {
 struct ViewerState {
     // Folder of the executable, ending in the platform's separator.
     QString appDir;
-    // The chosen log folder ending in the separator, or empty.
+    // The chosen log folder, or empty. It ends in the separator, unless it was written
+    // without one into config.ini by hand; it is kept as it came either way.
     QString logDir;
-    // The tree node selected last (a name without folder) and LogDir + that name.
+    // The tree node selected last: its name (without folder) as the player reads it.
     QString selectedFileName;
-    QString selectedFilePath;
+    // LogDir + the selected name, in the file system's own bytes, so that a name in any
+    // encoding opens.
+    QByteArray selectedFilePath;
 
     MyVariant winLayout;
 
@@ -65,9 +68,7 @@ struct ViewerState {
     QString messageFontName;
 
     QByteArray& color(ColorSlot slot) { return colors[static_cast<std::size_t>(slot)]; }
-    const QByteArray& color(ColorSlot slot) const {
-        return colors[static_cast<std::size_t>(slot)];
-    }
+    const QByteArray& color(ColorSlot slot) const { return colors[static_cast<std::size_t>(slot)]; }
 };
 
 }  // namespace brevolta

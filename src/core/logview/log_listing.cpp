@@ -1,12 +1,18 @@
 #include "core/logview/log_listing.h"
 
+#include "core/text/cp1251.h"
+
+#include <QCollator>
 #include <QFile>
+#include <QLocale>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace brevolta {
 
@@ -42,22 +48,59 @@ bool isDirectory(int dirFd, const dirent* entry) {
     return S_ISDIR(st.st_mode);
 }
 
+// The names sorted as a file manager shows them. The collation is ICU's, which Qt is built
+// with, so it needs no locale installed on the machine. Names that collate alike ("a.log",
+// "A.log") keep one fixed order, that of their bytes.
+void sortLikeAFileManager(QByteArrayList& found) {
+    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setNumericMode(true);
+    struct Entry {
+        QCollatorSortKey key;
+        QByteArray name;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<std::size_t>(found.size()));
+    for (QByteArray& name : found) {
+        entries.push_back({collator.sortKey(fileNameText(name)), std::move(name)});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.name < b.name;
+    });
+    found.clear();
+    for (Entry& entry : entries) {
+        found.append(std::move(entry.name));
+    }
+}
+
 }  // namespace
 
-void ListLogFiles(const QString& folder, QStringList& names) {
+void ListLogFiles(const QString& folder, QByteArrayList& names) {
     const QByteArray path = QFile::encodeName(folder);
     DIR* dir = opendir(path.constData());
     if (dir == nullptr) {
         return;
     }
     const int fd = dirfd(dir);
+    QByteArrayList found;
     while (const dirent* entry = readdir(dir)) {
         if (!hasLogExtension(entry->d_name) || isDirectory(fd, entry)) {
             continue;
         }
-        names.append(QFile::decodeName(entry->d_name));
+        found.append(QByteArray(entry->d_name));
     }
     closedir(dir);
+    sortLikeAFileManager(found);
+    names.append(found);
+}
+
+QByteArray logFilePath(const QString& folder, const QByteArray& name) {
+    QByteArray path = QFile::encodeName(folder);
+    if (!path.isEmpty() && !path.endsWith('/')) {
+        path += '/';
+    }
+    return path + name;
 }
 
 }  // namespace brevolta

@@ -3,6 +3,7 @@
 #include "core/platform/large_buffer.h"
 #include "core/platform/parallel.h"
 #include "core/text/app_error.h"
+#include "core/text/cp1251.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,10 +144,10 @@ qsizetype readStart(int fd, char* buffer, qsizetype size) {
 
 // Reads until read() reports the end. The size fstat gave is only the first guess: a file
 // that shrank ends early, one that grew is read on in small pieces.
-QByteArray readToEnd(int fd, qsizetype expected, const QString& path) {
-    auto readError = [&path](qsizetype negativeErrno) {
-        return AppError(cannotOpenFileMessage(fullPath(path),
-                                              systemErrorReason(static_cast<int>(-negativeErrno))));
+QByteArray readToEnd(int fd, qsizetype expected, const QString& shownPath) {
+    auto readError = [&shownPath](qsizetype negativeErrno) {
+        return AppError(
+            cannotOpenFileMessage(shownPath, systemErrorReason(static_cast<int>(-negativeErrno))));
     };
     if (expected < 0 || static_cast<std::uint64_t>(expected) > memoryLimit()) {
         throw std::bad_alloc();
@@ -234,29 +235,58 @@ QString systemErrorReason(int errnoValue) {
     return QString::fromLocal8Bit(std::strerror(errnoValue));
 }
 
+QString nativePathText(QByteArrayView nativePath) {
+    QString text;
+    for (qsizetype from = 0; from <= nativePath.size();) {
+        qsizetype slash = nativePath.indexOf('/', from);
+        if (slash < 0) {
+            slash = nativePath.size();
+        }
+        if (from > 0) {
+            text += QLatin1Char('/');
+        }
+        text += fileNameText(nativePath.sliced(from, slash - from));
+        from = slash + 1;
+    }
+    return text;
+}
+
 QByteArray readWholeFile(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+    return readWholeFile(QFile::encodeName(path));
+}
+
+QByteArray readWholeFile(const QByteArray& nativePath) {
+    const QString shown = fullPath(nativePathText(nativePath));
+    auto cannotOpen = [&shown](const QString& reason) {
+        return AppError(cannotOpenFileMessage(shown, reason));
+    };
     // Non-blocking, so that opening a pipe returns at once and is then refused below.
-    const int fd = openRetrying(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        openRetrying(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        throw AppError(cannotOpenFileMessage(fullPath(path), systemErrorReason(errno)));
+        throw cannotOpen(systemErrorReason(errno));
     }
     FdGuard guard(fd);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        throw AppError(cannotOpenFileMessage(fullPath(path), systemErrorReason(errno)));
+        throw cannotOpen(systemErrorReason(errno));
     }
     if (S_ISDIR(st.st_mode)) {
-        throw AppError(cannotOpenFileMessage(fullPath(path), systemErrorReason(EISDIR)));
+        throw cannotOpen(systemErrorReason(EISDIR));
     }
     if (!S_ISREG(st.st_mode)) {
-        throw AppError(cannotOpenFileMessage(fullPath(path), notRegularFileReason()));
+        throw cannotOpen(notRegularFileReason());
     }
     try {
-        return readToEnd(fd, static_cast<qsizetype>(st.st_size), path);
+        return readToEnd(fd, static_cast<qsizetype>(st.st_size), shown);
     } catch (const std::bad_alloc&) {
-        throw AppError(cannotOpenFileMessage(fullPath(path), systemErrorReason(ENOMEM)));
+        throw cannotOpen(systemErrorReason(ENOMEM));
     }
+}
+
+bool isRegularFile(const QByteArray& nativePath) {
+    struct stat st {};
+    return ::stat(nativePath.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 FileWriter::FileWriter(const QString& path) : path_(path) {
@@ -324,10 +354,60 @@ void writeWholeFile(const QString& path, QByteArrayView bytes) {
     writer.finish();
 }
 
-void replaceFileSafely(const QString& path, QByteArrayView bytes) {
+namespace {
+
+// Writes the target itself: opened without emptying it, its room for the new content
+// reserved where the file system can do that, then overwritten and cut to the new length.
+// The content is complete in memory before the target is touched, and a disk too full for it
+// is found while the old content is still whole. An existing target is opened without
+// O_CREAT, which the system refuses for another user's file in a sticky folder even where
+// that file may be written.
+void writeInPlace(const QByteArray& targetName, const QString& shown, QByteArrayView bytes,
+                  bool exists) {
+    const int fd =
+        openRetrying(targetName.constData(),
+                     O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (exists ? 0 : O_CREAT), 0666);
+    if (fd < 0) {
+        throw AppError(cannotCreateFileMessage(shown, systemErrorReason(errno)));
+    }
+    FdGuard guard(fd);
+    auto failWrite = [&shown](int error) {
+        return AppError(cannotWriteFileMessage(shown, systemErrorReason(error)));
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        throw failWrite(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw AppError(cannotCreateFileMessage(shown, notRegularFileReason()));
+    }
+    if (bytes.size() > st.st_size &&
+        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+        throw failWrite(errno);
+    }
+    if (const int error = writeAll(fd, bytes.data(), bytes.size())) {
+        throw failWrite(error);
+    }
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+        throw failWrite(errno);
+    }
+    if (const int error = syncFile(fd)) {
+        throw failWrite(error);
+    }
+    if (const int error = guard.close()) {
+        throw failWrite(error);
+    }
+}
+
+// What replaceFile does with a target it cannot put a new file in the place of.
+enum class Unswappable { Refuse, WriteInPlace };
+
+void replaceFile(const QString& path, QByteArrayView bytes, Unswappable unswappable) {
     const QString shown = fullPath(path);
     const QString target = resolveLinks(shown);
     const QByteArray targetName = QFile::encodeName(target);
+    const bool inPlaceAllowed = unswappable == Unswappable::WriteInPlace;
     auto cannotCreate = [&shown](const QString& reason) {
         return AppError(cannotCreateFileMessage(shown, reason));
     };
@@ -351,21 +431,32 @@ void replaceFileSafely(const QString& path, QByteArrayView bytes) {
         throw cannotCreate(systemErrorReason(errno));
     }
 
+    // A new file would split the target from its other names.
+    if (inPlaceAllowed && exists && st.st_nlink > 1) {
+        writeInPlace(targetName, shown, bytes, exists);
+        return;
+    }
+
     const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash <= 0 ? QStringLiteral("/") : target.left(slash);
-    const QString fileName = target.mid(slash + 1);
 
-    // A new, unique file beside the target; the umask applies to a new target's mode.
+    // A new, unique file beside the target, under a short name of its own that fits in any
+    // folder the target's name fits in; the umask applies to a new target's mode.
     const mode_t mode = exists ? (st.st_mode & 0777) : 0666;
     QByteArray tempName;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         const QString suffix =
             QString::number(QRandomGenerator::global()->generate64(), 36).rightJustified(13, u'0');
-        tempName = QFile::encodeName(folder + QStringLiteral("/.") + fileName +
-                                     QStringLiteral(".") + suffix + QStringLiteral(".tmp"));
+        tempName = QFile::encodeName(folder + QStringLiteral("/.brevolta-") + suffix +
+                                     QStringLiteral(".tmp"));
         fd = openRetrying(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) {
+            // A folder the player may not write into; the target itself may still be writable.
+            if (inPlaceAllowed) {
+                writeInPlace(targetName, shown, bytes, exists);
+                return;
+            }
             throw cannotCreate(systemErrorReason(errno));
         }
     }
@@ -399,7 +490,14 @@ void replaceFileSafely(const QString& path, QByteArrayView bytes) {
         throw failWrite(error);
     }
     if (::rename(tempName.constData(), targetName.constData()) != 0) {
-        throw failWrite(errno);
+        const int error = errno;
+        // A folder with the sticky bit lets only the owner replace a file it may write.
+        if (inPlaceAllowed && (error == EPERM || error == EACCES)) {
+            ::unlink(tempName.constData());
+            writeInPlace(targetName, shown, bytes, exists);
+            return;
+        }
+        throw failWrite(error);
     }
 
     // Make the rename itself durable; the new content is in place either way.
@@ -409,6 +507,16 @@ void replaceFileSafely(const QString& path, QByteArrayView bytes) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
+}
+
+}  // namespace
+
+void replaceFileSafely(const QString& path, QByteArrayView bytes) {
+    replaceFile(path, bytes, Unswappable::Refuse);
+}
+
+void saveFileSafely(const QString& path, QByteArrayView bytes) {
+    replaceFile(path, bytes, Unswappable::WriteInPlace);
 }
 
 }  // namespace brevolta

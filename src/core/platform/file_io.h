@@ -10,8 +10,9 @@
 
 namespace brevolta {
 
-// Whole-file reads and writes with the program's error messages. Paths are in the
-// platform's native form (what QFile::encodeName gives), so every listed name opens.
+// Whole-file reads and writes with the program's error messages. A path given as text is
+// opened as QFile::encodeName makes it; one given as bytes (a native path) is opened as it
+// stands, so a name in any encoding opens, and messages show it as nativePathText does.
 
 // "Cannot open file "<path>". <reason>" / "Cannot create file "<path>". <reason>".
 QString cannotOpenFileMessage(const QString& path, const QString& reason);
@@ -24,6 +25,13 @@ QString systemErrorReason(int errnoValue);
 // fails with the open error (opening a pipe would block the program forever). Other
 // programs may go on writing while it is read; what was there at the read is what is seen.
 QByteArray readWholeFile(const QString& path);
+QByteArray readWholeFile(const QByteArray& nativePath);
+
+// A native path as the player reads it: each of its names as fileNameText reads it.
+QString nativePathText(QByteArrayView nativePath);
+
+// Whether the path names a regular file, or a link to one.
+bool isRegularFile(const QByteArray& nativePath);
 
 // Creates the file or empties it, then writes all bytes. Fails with the create error when
 // the file cannot be opened for writing, with a write error when a write fails after that.
@@ -31,8 +39,15 @@ void writeWholeFile(const QString& path, QByteArrayView bytes);
 
 // Writes the bytes to a new file in the target's folder, flushes it to the disk and only
 // then puts it in the target's place, so that a failure at any point leaves an existing
-// target exactly as it was. Same errors as writeWholeFile.
+// target exactly as it was. Same errors as writeWholeFile; a folder the process may not
+// create a file in fails with the create error.
 void replaceFileSafely(const QString& path, QByteArrayView bytes);
+
+// The same for a file the player saves, which no valid target refuses: where no new file can
+// take the target's place (a folder the player may not write into, a sticky folder) or should
+// (a target with other hard links, which must keep seeing it), the target is written in place
+// once the whole new content is ready, with its room on the disk reserved first.
+void saveFileSafely(const QString& path, QByteArrayView bytes);
 
 // "Cannot write to file "<path>". <reason>".
 QString cannotWriteFileMessage(const QString& path, const QString& reason);

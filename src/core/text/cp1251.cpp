@@ -86,4 +86,12 @@ QByteArray toCp1251(QStringView text) {
     return bytes;
 }
 
+QString fileNameText(QByteArrayView name) {
+    // A name may begin with the bytes of a byte order mark; they are part of the name.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8.decode(name);
+    return utf8.hasError() ? fromCp1251(name) : text;
+}
+
 }  // namespace brevolta

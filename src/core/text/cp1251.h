@@ -15,4 +15,9 @@ QString fromCp1251(QByteArrayView bytes);
 // Characters that code page 1251 cannot hold become '?'.
 QByteArray toCp1251(QStringView text);
 
+// A file name's bytes as the player reads them: UTF-8 when they are valid UTF-8, otherwise
+// code page 1251, the encoding of names copied from Windows. A code page 1251 name comes back
+// from toCp1251 with its bytes unchanged.
+QString fileNameText(QByteArrayView name);
+
 }  // namespace brevolta

@@ -209,6 +209,10 @@ LineList LineList::readFile(const QString& path) {
     return fromBytes(readWholeFile(path));
 }
 
+LineList LineList::readFile(const QByteArray& nativePath) {
+    return fromBytes(readWholeFile(nativePath));
+}
+
 qsizetype LineList::writtenSize() const {
     if (canonical_) {
         return bytes_.size();

@@ -30,7 +30,9 @@ public:
     static LineList fromBytes(QByteArray bytes, int pieces);
 
     // Reads a whole file. Fails with AppError "Cannot open file "<path>". <reason>".
+    // The second form takes a native path (the file system's own bytes).
     static LineList readFile(const QString& path);
+    static LineList readFile(const QByteArray& nativePath);
 
     qsizetype size() const { return static_cast<qsizetype>(lines_.size()); }
     bool isEmpty() const { return lines_.empty(); }
