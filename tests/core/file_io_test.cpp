@@ -3,6 +3,7 @@
 #include "core/text/app_error.h"
 
 #include "support/error_message.h"
+#include "support/native_names.h"
 #include "support/without_root_rights.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,7 @@ ssize_t failAfterTenBytes(int fd, const void* data, std::size_t size) {
 class FileIo : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    void TearDown() override { test_support::removeNativeFiles(QFile::encodeName(dir_.path())); }
 
     QString path(const QString& name) const { return dir_.filePath(name); }
     QString path(const char* name) const { return path(QString::fromLatin1(name)); }

@@ -2,6 +2,8 @@
 
 #include "core/text/cp1251.h"
 
+#include "support/native_names.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -20,6 +22,7 @@ namespace {
 class ListLogFilesTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    void TearDown() override { test_support::removeNativeFiles(QFile::encodeName(dir_.path())); }
 
     QString folder() const { return dir_.path() + QLatin1Char('/'); }
     QByteArray pathOf(const QString& name) const { return QFile::encodeName(folder() + name); }

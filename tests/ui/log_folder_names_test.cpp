@@ -1,0 +1,283 @@
+// Log folders as players bring them from Windows machines and archives: names in UTF-8 and in
+// code page 1251 side by side, dated names, a folder written into config.ini by hand. Driven
+// through the main window as a person does it, with the mouse and the keys.
+#include "main_window_fixture.h"
+
+#include "support/native_names.h"
+#include "support/without_root_rights.h"
+#include "widgets/group_bar.h"
+#include "widgets/status_pane.h"
+
+#include <QApplication>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brevolta::testing {
+namespace {
+
+using test_support::nativeEntries;
+using test_support::removeNativeFiles;
+using test_support::WithoutRootRights;
+
+QString utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+struct NamedLog {
+    QByteArray name;  // as the file system holds it
+    QString text;     // as the player reads it
+    QByteArray content;
+    QStringList shown;
+};
+
+// One folder, one log of each kind of name.
+const NamedLog& latinLog() {
+    static const NamedLog log{
+        "plain.log", QStringLiteral("plain.log"), "<say> latin\r\n", {QStringLiteral("latin")}};
+    return log;
+}
+const NamedLog& utf8Log() {
+    static const NamedLog log{QFile::encodeName(utf8("Клан 2026-12-08.log")),
+                              utf8("Клан 2026-12-08.log"),
+                              toCp1251(utf8("<clan> в UTF-8\r\n")),
+                              {utf8("в UTF-8")}};
+    return log;
+}
+const NamedLog& cp1251Log() {
+    static const NamedLog log{toCp1251(utf8("Клан 2026-12-09.log")),
+                              utf8("Клан 2026-12-09.log"),
+                              toCp1251(utf8("<clan> из Windows\r\n<war> бой\r\n")),
+                              {utf8("из Windows"), utf8("бой")}};
+    return log;
+}
+
+class LogFolderNamesTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        for (const NamedLog* log : {&latinLog(), &utf8Log(), &cp1251Log()}) {
+            put(log->name, log->content);
+        }
+    }
+
+    void TearDown() override {
+        MainWindowTest::TearDown();
+        removeNativeFiles(nativeLogDir());
+    }
+
+    QByteArray nativeLogDir() const { return QFile::encodeName(logDir()); }
+
+    // A file whose name is given as bytes, whatever their encoding.
+    void put(const QByteArray& name, const QByteArray& content) const {
+        const int fd =
+            ::open((nativeLogDir() + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0) << name.toHex().toStdString();
+        ASSERT_EQ(::write(fd, content.constData(), content.size()), content.size());
+        ::close(fd);
+    }
+
+    QByteArray contentOf(const QByteArray& name) const {
+        return readWholeFileOrEmpty(nativeLogDir() + name);
+    }
+    static QByteArray readWholeFileOrEmpty(const QByteArray& nativePath) {
+        QByteArray bytes;
+        const int fd = ::open(nativePath.constData(), O_RDONLY);
+        if (fd < 0) {
+            return bytes;
+        }
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+            bytes.append(buffer, n);
+        }
+        ::close(fd);
+        return bytes;
+    }
+
+    // Starts the program and makes its window the active one, so keys go where the focus is.
+    void startActive(const QByteArray& config) {
+        writeConfig(config);
+        start();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void startActiveWithLogDir() {
+        startActive("[Form]\r\nPathDir_log=" + toCp1251(logDir()) + "\r\n");
+    }
+
+    QTreeWidget* tree() const { return window->findChild<QTreeWidget*>(QStringLiteral("TV_logs")); }
+    QString pane(const char* name) const {
+        return window->findChild<StatusPane*>(QLatin1String(name))->text();
+    }
+    const RichDocument& document() const {
+        return window->findChild<MessageView*>(QStringLiteral("RzRichEdit1"))->document();
+    }
+
+    QStringList treeTexts() const {
+        QStringList texts;
+        for (int i = 0; i < tree()->topLevelItemCount(); ++i) {
+            texts << tree()->topLevelItem(i)->text(0);
+        }
+        return texts;
+    }
+    QTreeWidgetItem* nodeShowing(const QString& text) const {
+        const auto found = tree()->findItems(text, Qt::MatchExactly);
+        return found.size() == 1 ? found.constFirst() : nullptr;
+    }
+
+    void clickNode(QTreeWidgetItem* item) {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {},
+                          tree()->visualItemRect(item).center());
+    }
+
+    // The heading as the document holds it (code page 1251), and the log lines below it.
+    QByteArray heading() const { return document().paragraphText(0).toByteArray(); }
+    QStringList shownLines() const {
+        QStringList lines;
+        for (qsizetype p = 2; p < document().paragraphCount(); ++p) {
+            lines << fromCp1251(document().paragraphText(p));
+        }
+        while (!lines.isEmpty() && lines.constLast().isEmpty()) {
+            lines.removeLast();
+        }
+        return lines;
+    }
+
+    void expectShown(const NamedLog& log) {
+        SCOPED_TRACE(log.text.toStdString());
+        EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].toStdString());
+        EXPECT_EQ(state.selectedFileName, log.text);
+        EXPECT_EQ(state.selectedFilePath, nativeLogDir() + log.name);
+        EXPECT_EQ(pane("RzStatusPane2"), QStringLiteral(" Выбран - ") + log.text + u' ');
+        EXPECT_EQ(pane("RzStatusPane4"), QStringLiteral("Ожидание..."));
+        // The heading names the file in code page 1251: a 1251 name with its own bytes.
+        EXPECT_TRUE(heading().contains(toCp1251(log.text))) << heading().toStdString();
+        EXPECT_EQ(shownLines(), log.shown);
+        EXPECT_EQ(filteredText(), log.content);
+    }
+
+    // Clicks the group bar's "Save_file", opening the group "Файл" first.
+    void clickSaveFile() {
+        auto* group = window->findChild<GroupBarGroup*>(QStringLiteral("RzGroup2"));
+        ASSERT_NE(group, nullptr);
+        if (!group->isOpened()) {
+            QTest::mouseClick(group, Qt::LeftButton, {}, group->captionRect().center());
+        }
+        ASSERT_TRUE(group->isOpened());
+        QTest::mouseClick(group->item(1), Qt::LeftButton);
+    }
+};
+
+TEST_F(LogFolderNamesTest, EveryKindOfNameIsListedAsItReadsAndOpensWithAClick) {
+    startActiveWithLogDir();
+    EXPECT_EQ(pane("RzStatusPane1"), QStringLiteral(" Найдено - 3 файл\\ов "));
+    for (const NamedLog* log : {&cp1251Log(), &latinLog(), &utf8Log()}) {
+        clickNode(nodeShowing(log->text));
+        expectShown(*log);
+    }
+    // The tree never shows a replacement character for a name it could not read.
+    EXPECT_FALSE(treeTexts().join(QString()).contains(QChar::ReplacementCharacter));
+}
+
+TEST_F(LogFolderNamesTest, ArrowKeysOpenEveryNameInTheOrderOfAFileManager) {
+    put("c 10.log", "<say> ten\r\n");
+    put("c 9.log", "<say> nine\r\n");
+    put(QFile::encodeName(utf8("клан 2026-01-15.log")), "<say> january\r\n");
+    startActiveWithLogDir();
+    EXPECT_EQ(treeTexts(), (QStringList{utf8("клан 2026-01-15.log"), utf8Log().text,
+                                        cp1251Log().text, QStringLiteral("c 9.log"),
+                                        QStringLiteral("c 10.log"), latinLog().text}));
+
+    clickNode(tree()->topLevelItem(0));
+    EXPECT_EQ(shownLines(), QStringList{QStringLiteral("january")});
+    const QStringList shown[] = {utf8Log().shown,
+                                 cp1251Log().shown,
+                                 {QStringLiteral("nine")},
+                                 {QStringLiteral("ten")},
+                                 latinLog().shown};
+    for (int i = 1; i < tree()->topLevelItemCount(); ++i) {
+        // Loading moves the focus into the view; a click on the chosen node brings it back to
+        // the tree without loading again, and the arrow key moves on.
+        clickNode(tree()->currentItem());
+        ASSERT_EQ(QApplication::focusWidget(), tree());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(state.selectedFileName, tree()->topLevelItem(i)->text(0));
+        EXPECT_EQ(shownLines(), shown[i - 1]) << i;
+    }
+    expectShown(latinLog());
+}
+
+// A folder written into config.ini by hand, without its trailing separator.
+TEST_F(LogFolderNamesTest, AFolderWithoutItsSeparatorOpensItsFilesAndIsWrittenBackAsItWas) {
+    const QString folder = logDir().chopped(1);
+    startActive("[Form]\r\nPathDir_log=" + toCp1251(folder) + "\r\n");
+    EXPECT_EQ(pane("RzStatusPane3"), folder);
+    clickNode(nodeShowing(cp1251Log().text));
+    expectShown(cp1251Log());
+
+    clickSaveFile();
+    ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs->saveRequests[0].folder, folder);
+
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(readBytes(appDir() + QStringLiteral("config.ini"))
+                    .contains("\r\nPathDir_log=" + toCp1251(folder) + "\r\n"));
+}
+
+// The save dialog proposes the name as it reads. The path it gives back is text, so the saved
+// copy of a 1251-named log gets the name in the file system's own encoding, beside the
+// original, which stays as it was.
+TEST_F(LogFolderNamesTest, SavingProposesTheNameAsItReads) {
+    startActiveWithLogDir();
+    clickNode(nodeShowing(cp1251Log().text));
+    dialogs->saveFiles.push(logDir() + cp1251Log().text);
+    clickSaveFile();
+    ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs->saveRequests[0].fileName, cp1251Log().text);
+    EXPECT_EQ(dialogs->saveRequests[0].folder, logDir());
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(contentOf(QFile::encodeName(cp1251Log().text)), cp1251Log().content);
+    EXPECT_EQ(contentOf(cp1251Log().name), cp1251Log().content);
+}
+
+// The player may write the shown log but not its folder (a folder shared by another user):
+// saving over the log writes it in place.
+TEST_F(LogFolderNamesTest, SavingOverTheShownLogInAFolderThePlayerMayNotWrite) {
+    startActiveWithLogDir();
+    clickNode(nodeShowing(QStringLiteral("plain.log")));
+    const QString target = logPath(QStringLiteral("plain.log"));
+    // Changed on the disk since it was shown: the saved lines are those shown.
+    writeBytes(target, "changed\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+    ASSERT_EQ(::chmod(nativeLogDir().constData(), 0555), 0);
+    dialogs->saveFiles.push(target);
+    {
+        const WithoutRootRights rights;
+        clickSaveFile();
+    }
+    ::chmod(nativeLogDir().constData(), 0755);
+    EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].toStdString());
+    EXPECT_EQ(readBytes(target), latinLog().content);
+    // Sorted by their bytes: no file left beside them.
+    EXPECT_EQ(nativeEntries(nativeLogDir()),
+              (QByteArrayList{"plain.log", cp1251Log().name, utf8Log().name}));
+
+    // A new file cannot be made there: the error names it and the reason.
+    const QString fresh = logPath(QStringLiteral("fresh.log"));
+    ASSERT_EQ(::chmod(nativeLogDir().constData(), 0555), 0);
+    dialogs->saveFiles.push(fresh);
+    {
+        const WithoutRootRights rights;
+        clickSaveFile();
+    }
+    ::chmod(nativeLogDir().constData(), 0755);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0],
+              QStringLiteral("Cannot create file \"%1\". Permission denied.").arg(fresh));
+}
+
+}  // namespace
+}  // namespace brevolta::testing
