@@ -1,3 +1,4 @@
+#include "core/logview/plain_text_reader.h"
 #include "core/logview/rtf_reader.h"
 
 #include "core/logview/render_log.h"

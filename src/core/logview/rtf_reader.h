@@ -25,10 +25,7 @@ namespace brevolta {
 bool readRtf(QByteArrayView bytes, RichDocument& out);
 bool readRtf(QByteArrayView bytes, RichDocument& out, int pieces);
 
-// Every line of the bytes (line-list rules) becomes one paragraph in the default format.
-void readPlainText(QByteArrayView bytes, RichDocument& out);
-
-// Loading as the view does it: as RTF, else as plain text; throws AppError
+// Loading as the view does it: as RTF, else as plain text (readPlainText); throws AppError
 // "Failed to Load Stream" when neither works.
 void loadDocument(QByteArrayView bytes, RichDocument& out);
 

@@ -1,0 +1,379 @@
+#pragma once
+
+#include "core/logview/rich_document.h"
+#include "core/logview/rtf_tokenizer.h"
+#include "core/text/cp1251.h"
+
+#include <QByteArrayView>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+// The reader of one stretch of an RTF document, from its start or resumed in the middle in
+// the state a reader before it ended in. The whole-document reader runs one of these over
+// all of it; the reading in pieces runs one per piece.
+namespace brevolta::rtf {
+
+// Deeper nesting than this is not a document we wrote; refuse it rather than grow.
+inline constexpr std::size_t kMaxDepth = 1000;
+
+// The RTF default size, in half-points, until a document sets one.
+inline constexpr std::uint16_t kDefaultHalfPoints = 24;
+inline constexpr long long kMaxHalfPoints = 3276;
+
+constexpr TextFormat defaultFormat() {
+    TextFormat f;
+    f.halfPoints = kDefaultHalfPoints;
+    return f;
+}
+
+enum class Dest : std::uint8_t { Text, ColorTable, Skip };
+
+struct Group {
+    TextFormat format;
+    Dest dest;
+    std::uint8_t ucSkip;
+
+    bool operator==(const Group&) const = default;
+};
+
+// What a reader carries from one byte to the next, besides the document it writes.
+struct ReaderState {
+    std::vector<Group> stack;
+    std::vector<QRgb> colors;
+    int red = 0, green = 0, blue = 0;
+    bool entryHasValue = false;
+    int pendingSkip = 0;
+};
+
+// True when a reader resumed in state next at the start of a piece reads on as the reader
+// that ended the piece before in state end would have. A piece starts with a paragraph
+// prefix that sets the colour and the size of the text that follows ("\cfN\fN\fsN\"), so
+// the colour and the size of the group in effect may differ; everything else must match.
+bool continues(const ReaderState& end, const ReaderState& next);
+
+// Out takes the text and the paragraph ends: appendText(bytes, format) and
+// endParagraph(format), as RichDocument has them.
+template <typename Out>
+class SerialReader {
+public:
+    // Reads [begin, stop) of the document [.., end): a token that starts before stop is
+    // read to its end, even past stop.
+    SerialReader(const unsigned char* begin, const unsigned char* stop, const unsigned char* end,
+                 Out& out)
+        : p_(begin), stop_(stop), end_(end), out_(out) {}
+
+    SerialReader(QByteArrayView bytes, Out& out)
+        : SerialReader(reinterpret_cast<const unsigned char*>(bytes.data()),
+                       reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size(),
+                       reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size(), out) {}
+
+    // Reads from the document's start; false when it is not RTF we accept.
+    bool run() {
+        static constexpr std::string_view kMagic = "{\\rtf";
+        if (static_cast<std::size_t>(end_ - p_) < kMagic.size() ||
+            std::memcmp(p_, kMagic.data(), kMagic.size()) != 0) {
+            return false;
+        }
+        stack_.reserve(16);
+        stack_.push_back({defaultFormat(), Dest::Text, 1});
+        ++p_;
+        return resume();
+    }
+
+    // Reads on from the middle of a document, in the state another reader was left in.
+    bool resumeFrom(const ReaderState& state) {
+        stack_ = state.stack;
+        colors_ = state.colors;
+        red_ = state.red;
+        green_ = state.green;
+        blue_ = state.blue;
+        entryHasValue_ = state.entryHasValue;
+        pendingSkip_ = state.pendingSkip;
+        return resume();
+    }
+
+    ReaderState state() const {
+        return {stack_, colors_, red_, green_, blue_, entryHasValue_, pendingSkip_};
+    }
+    // The outer group was closed: the document ends where this reader stopped.
+    bool ended() const { return stack_.empty(); }
+    // Stopped exactly at stop, with no token running over it.
+    bool stoppedAtStop() const { return p_ == stop_; }
+
+private:
+    bool resume() {
+        while (p_ < stop_) {
+            const unsigned char c = *p_;
+            if (!kSpecial[c]) {
+                const unsigned char* const start = p_;
+                p_ = endOfText(p_ + 1, end_);
+                text(start, p_);
+                continue;
+            }
+            switch (c) {
+                case '{':
+                    if (stack_.size() >= kMaxDepth) {
+                        return false;
+                    }
+                    stack_.push_back(stack_.back());
+                    pendingSkip_ = 0;
+                    ++p_;
+                    break;
+                case '}':
+                    stack_.pop_back();
+                    pendingSkip_ = 0;
+                    ++p_;
+                    if (stack_.empty()) {
+                        // The outer group is closed: the document ends here.
+                        return true;
+                    }
+                    break;
+                case '\\':
+                    ++p_;
+                    control();
+                    break;
+                default:  // CR and LF carry no meaning in RTF
+                    ++p_;
+                    break;
+            }
+        }
+        // A document cut short keeps what it had.
+        return true;
+    }
+
+private:
+    Group& top() { return stack_.back(); }
+
+    void text(const unsigned char* begin, const unsigned char* end) {
+        if (pendingSkip_ > 0) {
+            const auto skip = std::min<std::ptrdiff_t>(pendingSkip_, end - begin);
+            begin += skip;
+            pendingSkip_ -= static_cast<int>(skip);
+        }
+        if (begin == end) {
+            return;
+        }
+        switch (top().dest) {
+            case Dest::Text:
+                out_.appendText(QByteArrayView(reinterpret_cast<const char*>(begin), end - begin),
+                                top().format);
+                break;
+            case Dest::ColorTable:
+                for (const unsigned char* q = begin; q < end; ++q) {
+                    if (*q == ';') {
+                        colors_.push_back(entryHasValue_ ? qRgb(red_, green_, blue_) : kAuto);
+                        red_ = green_ = blue_ = 0;
+                        entryHasValue_ = false;
+                    }
+                }
+                break;
+            case Dest::Skip:
+                break;
+        }
+    }
+
+    void textByte(char c) {
+        const auto* b = reinterpret_cast<const unsigned char*>(&c);
+        text(b, b + 1);
+    }
+
+    // p_ is just past the backslash.
+    void control() {
+        if (p_ == end_) {
+            return;
+        }
+        const unsigned char c = *p_;
+        if (!isLetter(c)) {
+            controlSymbol(c);
+            return;
+        }
+        const ControlWord token = readControlWord(p_, end_);
+        controlWord(token.word, token.hasParam, token.param);
+    }
+
+    void controlSymbol(unsigned char c) {
+        ++p_;
+        switch (c) {
+            case '\\':
+            case '{':
+            case '}':
+                textByte(static_cast<char>(c));
+                break;
+            case '\'': {
+                if (end_ - p_ >= 2) {
+                    const int hi = hexValue(p_[0]);
+                    const int lo = hexValue(p_[1]);
+                    if (hi >= 0 && lo >= 0) {
+                        p_ += 2;
+                        textByte(static_cast<char>(hi * 16 + lo));
+                    }
+                }
+                break;
+            }
+            case '*':
+                top().dest = Dest::Skip;
+                break;
+            case '~':
+                textByte('\xA0');  // no-break space
+                break;
+            case '_':
+                textByte('-');
+                break;
+            case '\r':
+            case '\n':
+                paragraph();
+                break;
+            default:
+                break;
+        }
+    }
+
+    void paragraph() {
+        if (top().dest == Dest::Text) {
+            out_.endParagraph(top().format);
+        }
+    }
+
+    void controlWord(std::string_view w, bool hasParam, long long param) {
+        if (w == "bin") {
+            // Raw bytes follow; they are not markup.
+            const auto n = std::clamp<long long>(hasParam ? param : 0, 0, end_ - p_);
+            p_ += n;
+            return;
+        }
+        Group& g = top();
+        if (g.dest == Dest::Skip) {
+            return;
+        }
+        if (g.dest == Dest::ColorTable) {
+            const int v = static_cast<int>(std::clamp<long long>(param, 0, 255));
+            if (w == "red") {
+                red_ = v;
+                entryHasValue_ = true;
+            } else if (w == "green") {
+                green_ = v;
+                entryHasValue_ = true;
+            } else if (w == "blue") {
+                blue_ = v;
+                entryHasValue_ = true;
+            }
+            return;
+        }
+        TextFormat& f = g.format;
+        const bool on = !hasParam || param != 0;
+        switch (w.front()) {
+            case 'c':
+                if (w == "cf") {
+                    const long long index = hasParam ? param : 0;
+                    if (index > 0 && index < static_cast<long long>(colors_.size()) &&
+                        colors_[static_cast<std::size_t>(index)] != kAuto) {
+                        f.color = colors_[static_cast<std::size_t>(index)];
+                        f.autoColor = false;
+                    } else {
+                        f.color = 0;
+                        f.autoColor = true;
+                    }
+                } else if (w == "colortbl") {
+                    g.dest = Dest::ColorTable;
+                    colors_.clear();
+                    red_ = green_ = blue_ = 0;
+                    entryHasValue_ = false;
+                }
+                break;
+            case 'f':
+                if (w == "fs") {
+                    f.halfPoints = static_cast<std::uint16_t>(hasParam && param > 0
+                                                                  ? std::min(param, kMaxHalfPoints)
+                                                                  : kDefaultHalfPoints);
+                } else if (w.size() > 1 && isSkippedDestination(w)) {
+                    g.dest = Dest::Skip;
+                }
+                break;
+            case 'i':
+                if (w.size() == 1) {
+                    f.italic = on;
+                } else if (isSkippedDestination(w)) {
+                    g.dest = Dest::Skip;
+                }
+                break;
+            case 'l':
+                if (w == "line") {
+                    paragraph();
+                }
+                break;
+            case 'p':
+                if (w == "par") {
+                    paragraph();
+                } else if (w == "plain") {
+                    f = defaultFormat();
+                } else if (w == "pict") {
+                    g.dest = Dest::Skip;
+                }
+                break;
+            case 't':
+                if (w == "tab") {
+                    textByte('\t');
+                }
+                break;
+            case 'u':
+                if (w == "u") {
+                    unicodeChar(hasParam ? param : 0);
+                } else if (w == "uc") {
+                    g.ucSkip = static_cast<std::uint8_t>(std::clamp<long long>(param, 0, 255));
+                } else if (w == "ul") {
+                    f.underline = on;
+                } else if (w == "ulnone") {
+                    f.underline = false;
+                }
+                break;
+            default:
+                if (isSkippedDestination(w)) {
+                    g.dest = Dest::Skip;
+                }
+                break;
+        }
+    }
+
+    void unicodeChar(long long value) {
+        if (value < 0) {
+            value += 65536;  // RTF writes code points above 32767 as negative numbers
+        }
+        char byte = '?';
+        if (value >= 0 && value <= 0xFFFF) {
+            const auto ch = static_cast<char16_t>(value);
+            const QByteArray converted = toCp1251(QStringView(&ch, 1));
+            if (converted.size() == 1) {
+                byte = converted.front();
+            }
+        }
+        const int skip = top().ucSkip;
+        pendingSkip_ = 0;
+        textByte(byte);
+        // The ANSI stand-ins that follow are for readers without Unicode.
+        pendingSkip_ = skip;
+    }
+
+    // Marks an empty colour-table entry: the automatic colour.
+    static constexpr QRgb kAuto = 0x01000000;
+
+    const unsigned char* p_;
+    const unsigned char* const stop_;
+    const unsigned char* const end_;
+    Out& out_;
+    std::vector<Group> stack_;
+    std::vector<QRgb> colors_;
+    int red_ = 0, green_ = 0, blue_ = 0;
+    bool entryHasValue_ = false;
+    int pendingSkip_ = 0;
+};
+
+// Reads a whole document in one pass into out, which it empties first; false when the
+// bytes are not RTF it accepts.
+bool readRtfSerially(QByteArrayView bytes, RichDocument& out);
+
+}  // namespace brevolta::rtf
