@@ -2,29 +2,35 @@
 
 #include "core/logview/rich_document.h"
 #include "core/text/memory_stream.h"
+#include "logview/hit_tester.h"
+#include "logview/layout_cache.h"
+#include "logview/piece_index.h"
+#include "logview/scroll_model.h"
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QPoint>
 #include <QRect>
 #include <QString>
+
+#include <optional>
 
 namespace brevolta {
 
 // The read-only message view (RzRichEdit1). It shows a RichDocument, laying out and
-// painting only the paragraphs on screen, so a document of millions of lines loads and
-// scrolls at once. Long paragraphs wrap at the view's width; only a vertical scroll bar.
-// A paragraph longer than kMaxPieceLength (a log line of megabytes) is shown as a run of
-// pieces, each laid out only while on screen and each starting on a new screen line, so
-// such a line costs no more than a screenful of short ones.
-// The player can select text with the mouse or the keyboard and copy it as rich text and
-// plain text; the caret moves but the text never changes.
+// painting only the paragraphs on screen (PieceIndex, LayoutCache, ScrollModel, HitTester), so a
+// document of millions of lines loads and scrolls at once. Long paragraphs wrap at the view's
+// width; only a vertical scroll bar. A paragraph longer than kMaxPieceLength (a log line of
+// megabytes) is shown as a run of pieces, each laid out only while on screen and each starting on a
+// new screen line, so such a line costs no more than a screenful of short ones. The player can
+// select text with the mouse or the keyboard and copy it as rich text and plain text; the caret
+// moves but the text never changes.
 class MessageView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
     // Paragraphs longer than this are laid out in pieces of at most this many characters.
-    // Such a piece lays out in a few milliseconds even without blanks, where the cost of
-    // one layout grows faster than its length (64 K characters of one word take 0.6 s).
-    static constexpr qsizetype kMaxPieceLength = 4096;
+    static constexpr qsizetype kMaxPieceLength = PieceIndex::kMaxPieceLength;
 
     explicit MessageView(QWidget* parent = nullptr);
     ~MessageView() override;
@@ -78,10 +84,7 @@ public:
     qsizetype pieceStart(qsizetype p, qsizetype piece) const;
     // What the layout cache holds now, to see that long paragraphs are laid out only where
     // they are shown.
-    struct LayoutCacheStats {
-        qsizetype pieces = 0;
-        qsizetype characters = 0;
-    };
+    using LayoutCacheStats = LayoutCache::Stats;
     LayoutCacheStats layoutCacheStats() const;
     // The caret in viewport coordinates; empty while the caret is scrolled out of sight.
     QRect cursorRect() const;
@@ -106,11 +109,44 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    struct Impl;
-    Impl* impl_;  // layout cache and painting state, owned
+    int textWidth() const;
+    int pageHeight() const;
+
+    // The scroll bar follows the scroll model; its signals are not the player's then.
+    void updateScrollRange();
+    void setTop(ScrollPos pos);
+    void scrollBy(int dy);
+    void syncScrollBar();
+
+    // The document position under a point of the viewport, points outside it included.
+    DocPosition positionAt(QPoint point) const;
+    void moveCaret(DocPosition pos, bool keepAnchor);
+    void ensureCaretVisible();
+    // A page up or down: the view scrolls by its height and the caret keeps its place on
+    // the screen as far as the document allows.
+    DocPosition pageMove(int direction);
+    void restartBlink();
+    void autoScrollStep();
+
+    // The parts below read document_, so it comes first.
     RichDocument document_;
+    PieceIndex pieces_;
+    // Answers to const questions (line counts, the caret's place) still lay pieces out.
+    mutable LayoutCache layouts_;
+    ScrollModel scroll_;
+    HitTester lines_;
+    bool syncingScrollBar_ = false;
+
     DocPosition anchor_;
     DocPosition caret_;
+    // The x the caret keeps while it moves up and down through lines of different lengths.
+    std::optional<qreal> desiredX_;
+
+    bool dragging_ = false;
+    QPoint dragPos_;
+    QBasicTimer autoScrollTimer_;
+    QBasicTimer blinkTimer_;
+    bool caretOn_ = true;
     int updateDepth_ = 0;
 };
 

@@ -1,5 +1,5 @@
-#include "core/logview/plain_text_reader.h"
 #include "core/logview/rtf_reader.h"
+#include "core/logview/plain_text_reader.h"
 
 #include "core/logview/render_log.h"
 #include "core/text/app_error.h"

@@ -61,6 +61,10 @@ QString fromCp1251(QByteArrayView bytes) {
     return text;
 }
 
+QChar charFromCp1251(char byte) {
+    return QChar(codePage().toUnicode[static_cast<std::uint8_t>(byte)]);
+}
+
 QByteArray toCp1251(QStringView text) {
     if (text.isEmpty()) {
         return {};

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QChar>
 #include <QString>
 #include <QStringView>
 
@@ -11,6 +12,9 @@ namespace brevolta {
 // These two are the only places where such bytes meet the UTF-16 text of widgets: convert
 // at the edge, never a whole document.
 QString fromCp1251(QByteArrayView bytes);
+
+// The character of one byte, without making a string for it.
+QChar charFromCp1251(char byte);
 
 // Characters that code page 1251 cannot hold become '?'.
 QByteArray toCp1251(QStringView text);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/logview/rich_document.h"
+#include "logview/piece_index.h"
+
+#include <QFont>
+#include <QTextCharFormat>
+#include <QTextLayout>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace brevolta {
+
+// The layouts of the pieces the message view showed last, made when first asked for, at
+// the view's text width and in its font. A piece's layout is its text with the document's
+// colours, sizes and styles, wrapped at word boundaries (anywhere inside a word too long
+// for a line).
+class LayoutCache {
+public:
+    struct Entry {
+        std::unique_ptr<QTextLayout> layout;
+        int height = 0;
+        qsizetype length = 0;  // characters of the piece
+        quint64 lastUse = 0;
+    };
+
+    struct Stats {
+        qsizetype pieces = 0;
+        qsizetype characters = 0;
+    };
+
+    // textWidth and font are asked for at every use: the cache follows the view's width by
+    // itself and is told of a change of font through invalidate().
+    LayoutCache(const RichDocument& document, const PieceIndex& pieces,
+                std::function<int()> textWidth, std::function<const QFont&()> font);
+
+    // Drops every layout: a new document, a new font.
+    void invalidate();
+    // Drops the least recently used layouts once the cache holds too many pieces or
+    // characters. Only between events: a layout handed out stays valid until then.
+    void trim();
+    // Drops the layouts of one paragraph, after its mark changed.
+    void dropParagraph(qsizetype p);
+    // False once the view's text width has changed since the layouts were made.
+    bool hasCurrentWidth() const { return layoutWidth_ == textWidth_(); }
+
+    // The piece's layout, made now unless the cache holds it. A reference stays valid while
+    // other pieces are laid out; only trim(), invalidate() and a new width drop entries.
+    Entry& entry(PieceRef r);
+    QTextLayout& layout(PieceRef r) { return *entry(r).layout; }
+    int height(PieceRef r) { return entry(r).height; }
+
+    // The lines paragraph p wraps into: counted where its pieces are laid out, else
+    // estimated from the font's average character width (no long paragraph is laid out
+    // whole just to count it).
+    qsizetype lineCount(qsizetype p);
+
+    Stats stats() const;
+
+private:
+    const QTextCharFormat& charFormat(std::uint32_t index);
+    QFont fontFor(const TextFormat& f) const;
+    void build(Entry& e, PieceRef r);
+
+    const RichDocument& doc_;
+    const PieceIndex& pieces_;
+    std::function<int()> textWidth_;
+    std::function<const QFont&()> font_;
+    // Node-based, so a reference to an entry stays valid while other pieces are laid out.
+    std::unordered_map<PieceRef, Entry, PieceHash> cache_;
+    qsizetype cachedChars_ = 0;
+    quint64 useClock_ = 0;
+    int layoutWidth_ = -1;
+    std::vector<std::optional<QTextCharFormat>> charFormats_;
+};
+
+}  // namespace brevolta

@@ -1,0 +1,133 @@
+#include "logview/piece_index.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace brevolta {
+
+namespace {
+
+// Pieces of a long paragraph start near every multiple of the step: after the last blank
+// among the characters just before it, else right there. So a piece is at most
+// kMaxPieceLength long, and its forced line break falls between words where it can.
+constexpr qsizetype kCutWindow = 100;
+constexpr qsizetype kPieceStep = PieceIndex::kMaxPieceLength - kCutWindow;
+
+}  // namespace
+
+qsizetype PieceIndex::pieceCount(qsizetype p) const {
+    const qsizetype length = doc_.paragraphLength(p);
+    return length <= kMaxPieceLength ? 1 : (length + kPieceStep - 1) / kPieceStep;
+}
+
+qsizetype PieceIndex::pieceStart(qsizetype p, qsizetype piece) const {
+    if (piece <= 0) {
+        return 0;
+    }
+    const QByteArrayView text = doc_.paragraphText(p);
+    const qsizetype nominal = piece * kPieceStep;
+    for (qsizetype i = nominal - 1; i >= nominal - kCutWindow; --i) {
+        if (text[i] == ' ' || text[i] == '\t') {
+            return i + 1;
+        }
+    }
+    return nominal;
+}
+
+qsizetype PieceIndex::pieceEnd(PieceRef r) const {
+    return r.piece + 1 < pieceCount(r.para) ? pieceStart(r.para, r.piece + 1)
+                                            : doc_.paragraphLength(r.para);
+}
+
+PieceRef PieceIndex::pieceOf(DocPosition pos) const {
+    const qsizetype count = pieceCount(pos.paragraph);
+    if (count == 1) {
+        return {pos.paragraph, 0};
+    }
+    qsizetype piece = std::min(pos.offset / kPieceStep, count - 1);
+    if (piece + 1 < count && pieceStart(pos.paragraph, piece + 1) <= pos.offset) {
+        ++piece;
+    }
+    return {pos.paragraph, piece};
+}
+
+bool PieceIndex::isLastPiece(PieceRef r) const {
+    return r.para >= lastPara() && r.piece + 1 >= pieceCount(r.para);
+}
+
+PieceRef PieceIndex::nextPiece(PieceRef r) const {
+    if (r.piece + 1 < pieceCount(r.para)) {
+        return {r.para, r.piece + 1};
+    }
+    return {r.para + 1, 0};
+}
+
+PieceRef PieceIndex::previousPiece(PieceRef r) const {
+    if (r.piece > 0) {
+        return {r.para, r.piece - 1};
+    }
+    return {r.para - 1, pieceCount(r.para - 1) - 1};
+}
+
+PieceRef PieceIndex::lastPiece() const {
+    return {lastPara(), pieceCount(lastPara()) - 1};
+}
+
+// Finds the paragraphs longer than a piece without visiting every paragraph: of the
+// paragraphs that start within a piece's length of one paragraph's start, only the last can
+// be long, so each step skips a piece's length of text or finds one.
+void PieceIndex::rebuild() {
+    longParagraphs_.clear();
+    if (doc_.text().size() <= kMaxPieceLength) {
+        return;
+    }
+    const qsizetype count = doc_.paragraphCount();
+    qsizetype extra = 0;
+    for (qsizetype p = 0; p < count;) {
+        const qsizetype limit = doc_.paragraphStart(p) + kMaxPieceLength;
+        qsizetype lo = p + 1;
+        qsizetype hi = count;
+        while (lo < hi) {
+            const qsizetype mid = lo + (hi - lo) / 2;
+            if (doc_.paragraphStart(mid) > limit) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
+        }
+        const qsizetype candidate = lo - 1;
+        const qsizetype pieces = pieceCount(candidate);
+        if (pieces > 1) {
+            longParagraphs_.push_back({candidate, candidate + extra, pieces});
+            extra += pieces - 1;
+        }
+        p = lo;
+    }
+}
+
+qsizetype PieceIndex::indexOf(PieceRef r) const {
+    const auto it =
+        std::lower_bound(longParagraphs_.begin(), longParagraphs_.end(), r.para,
+                         [](const LongParagraph& l, qsizetype para) { return l.para < para; });
+    if (it == longParagraphs_.begin()) {
+        return r.para + r.piece;
+    }
+    const LongParagraph& l = *std::prev(it);
+    return l.firstIndex + l.pieces + (r.para - l.para - 1) + r.piece;
+}
+
+PieceRef PieceIndex::pieceAtIndex(qsizetype index) const {
+    const auto it = std::upper_bound(
+        longParagraphs_.begin(), longParagraphs_.end(), index,
+        [](qsizetype value, const LongParagraph& l) { return value < l.firstIndex; });
+    if (it == longParagraphs_.begin()) {
+        return {index, 0};
+    }
+    const LongParagraph& l = *std::prev(it);
+    if (index < l.firstIndex + l.pieces) {
+        return {l.para, index - l.firstIndex};
+    }
+    return {l.para + 1 + (index - l.firstIndex - l.pieces), 0};
+}
+
+}  // namespace brevolta
