@@ -20,7 +20,10 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: deps build
+# The viewer and its program folder only (the executable and base/), not the tests or the
+# benchmark: a player trying the viewer waits for what runs and nothing else.
+run: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target brevolta
 	./$(BUILD)/brevolta
 
 # Every test: the core, widget and end-to-end tests, the core tests under the sanitizers, and a
