@@ -181,6 +181,15 @@ TEST_F(LogFolderNamesTest, EveryKindOfNameIsListedAsItReadsAndOpensWithAClick) {
     EXPECT_FALSE(treeTexts().join(QString()).contains(QChar::ReplacementCharacter));
 }
 
+TEST_F(LogFolderNamesTest, AnOpenErrorShowsTheNameAsItReads) {
+    startActiveWithLogDir();
+    ASSERT_EQ(::unlink((nativeLogDir() + cp1251Log().name).constData()), 0);
+    clickNode(nodeShowing(cp1251Log().text));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], QStringLiteral("Cannot open file \"") + logDir() + cp1251Log().text +
+                             QStringLiteral("\". No such file or directory."));
+}
+
 TEST_F(LogFolderNamesTest, ArrowKeysOpenEveryNameInTheOrderOfAFileManager) {
     put("c 10.log", "<say> ten\r\n");
     put("c 9.log", "<say> nine\r\n");
