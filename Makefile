@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 WERROR     := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build run test test-core-asan bench fuzz test-fuzz-short format clean
+.PHONY: all deps configure build run package test test-core-asan bench fuzz test-fuzz-short format clean
 
 all: build
 
@@ -25,6 +25,10 @@ build: configure
 run: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target brevolta
 	./$(BUILD)/brevolta
+
+# The Debian package of the viewer: $(BUILD)/brevolta_<version>_<arch>.deb.
+package: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target package
 
 # Every test: the core, widget and end-to-end tests, the core tests under the sanitizers, and a
 # short run of each fuzz target over its seeds.

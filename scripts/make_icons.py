@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Draws Brevolta's pictures: a speech bubble holding three coloured chat lines.
 
-Writes the window icon in 16, 32 and 48 pixels and the 16-pixel tray picture into
-src/resources/icons/. Needs only the Python standard library:
+Writes the window icon in 16, 32 and 48 pixels, the menu icon in 128 and 256 pixels (the
+desktop's icon theme) and the 16-pixel tray picture into src/resources/icons/. Needs only the Python standard library:
 
     python3 scripts/make_icons.py
 """
@@ -128,7 +128,7 @@ def write_png(path, rows):
 
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
-    for size, outline in ((16, 1.0), (32, 2.0), (48, 3.0)):
+    for size, outline in ((16, 1.0), (32, 2.0), (48, 3.0), (128, 8.0), (256, 16.0)):
         write_png(os.path.join(OUT_DIR, f"app{size}.png"), draw(size, outline))
     # The tray picture sits on panels of any colour: a bolder outline keeps it apart.
     write_png(os.path.join(OUT_DIR, "tray16.png"), draw(16, 1.5))
