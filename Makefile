@@ -26,9 +26,11 @@ run: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target brevolta
 	./$(BUILD)/brevolta
 
-# The Debian package of the viewer: $(BUILD)/brevolta_<version>_<arch>.deb.
+# The Debian package of the viewer, $(BUILD)/brevolta_<version>_<arch>.deb: the viewer is
+# built, then packaged; the tests and the benchmark are not built for it.
 package: deps configure
-	cmake --build $(BUILD) -j $(JOBS) --target package
+	cmake --build $(BUILD) -j $(JOBS) --target brevolta
+	cmake --build $(BUILD) --target package
 
 # Every test: the core, widget and end-to-end tests, the core tests under the sanitizers, and a
 # short run of each fuzz target over its seeds.

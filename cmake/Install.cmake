@@ -6,7 +6,7 @@
 # folder of its own (src/platform/program_folders.cpp).
 #
 #   cmake --install build --prefix /usr/local     # or DESTDIR=... for a staging tree
-#   cmake --build build --target package          # build/brevolta_<version>_<arch>.deb
+#   make package                                  # build/brevolta_<version>_<arch>.deb
 
 set(BREVOLTA_APP_ID example.valmora.Brevolta)
 set(BREVOLTA_ICON_SIZES 16 32 48 128 256)
@@ -45,6 +45,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://valmora.example)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Without them Qt's own dialogs and buttons stay in English; everything else works.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# The package holds the viewer alone: `make package` builds that first, not the whole tree.
+set(CMAKE_SKIP_PACKAGE_ALL_DEPENDENCY ON)
 include(CPack)
 
 if(BREVOLTA_TESTS)
