@@ -8,6 +8,7 @@
 #include "platform/error_boundary.h"
 #include "platform/notification_area.h"
 #include "reference/reference_page.h"
+#include "widgets/first_key_receiver.h"
 #include "widgets/group_bar.h"
 #include "widgets/percent_splitter.h"
 #include "widgets/status_pane.h"
@@ -31,6 +32,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace brevolta {
 
@@ -97,8 +100,11 @@ void MainWindow::buildControls() {
     TabSheet1 = referencePage;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     RzPageControl1->addTab(TabSheet1, QStringLiteral("Справочная информация"));
-    // The reference page is not offered in this version.
+    // The reference page is not offered in this version. Qt's tab widget steps over disabled
+    // tabs only, not hidden ones (Ctrl+Tab, the wheel, the arrows of the tab bar), so the
+    // hidden tab is disabled as well and no key, click or wheel can make it current.
     RzPageControl1->setTabVisible(1, false);
+    RzPageControl1->setTabEnabled(1, false);
     RzPageControl1->setCurrentIndex(0);
     connect(RzPageControl1, &QTabWidget::currentChanged, this,
             [this] { runGuarded([this] { RzPageControl1Change(); }); });
@@ -224,7 +230,8 @@ void MainWindow::buildMessagePane() {
     Edit_filter_custom = new QLineEdit(Pan_filter_custom);
     Edit_filter_custom->setObjectName(QStringLiteral("Edit_filter_custom"));
     Edit_filter_custom->setGeometry(16, 24, 233, 21);
-    Edit_filter_custom->installEventFilter(this);
+    // A filter text may be as long as a log line.
+    Edit_filter_custom->setMaxLength(std::numeric_limits<int>::max());
 
     Btn_filter_custom_ok = new QPushButton(QStringLiteral("Ok"), Pan_filter_custom);
     Btn_filter_custom_ok->setObjectName(QStringLiteral("Btn_filter_custom_ok"));
@@ -282,7 +289,7 @@ void MainWindow::buildMenus() {
     Copy1->setObjectName(QStringLiteral("Copy1"));
     connect(Copy1, &QAction::triggered, this, [this] { runGuarded([this] { Copy1Click(); }); });
     connect(RzRichEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        PopupMenu1->popup(RzRichEdit1->viewport()->mapToGlobal(pos));
+        runGuarded([&] { PopupMenu1->popup(RzRichEdit1->viewport()->mapToGlobal(pos)); });
     });
 }
 
@@ -349,24 +356,14 @@ void MainWindow::firstActivation() {
 // --- Keys, resize, pages --------------------------------------------------------------------
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        // A key the receiver ignores travels on to its parents and is offered here again for
-        // each of them: the window's handler sees it once, at its first receiver.
-        const bool travelling = event == lastPreviewedKey_ && lastKeyReceiver_ && widget &&
-                                widget->isAncestorOf(lastKeyReceiver_);
-        if (widget && widget->window() == this && !travelling) {
-            auto* keyEvent = static_cast<QKeyEvent*>(event);
-            const int key = keyEvent->key();
-            const Qt::KeyboardModifiers shift = keyEvent->modifiers();
-            runGuarded([&] { FormKeyDown(key, shift); });
-            if (watched == Edit_filter_custom) {
-                runGuarded([&] { Edit_filter_customKeyDown(key, shift); });
-            }
-        }
-        if (widget) {
-            lastPreviewedKey_ = event;
-            lastKeyReceiver_ = widget;
+    // Key preview: each key once, where the window delivers it first, before that control.
+    if (event->type() == QEvent::KeyPress && isFirstKeyReceiver(*this, watched)) {
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const int key = keyEvent->key();
+        const Qt::KeyboardModifiers shift = keyEvent->modifiers();
+        runGuarded([&] { FormKeyDown(key, shift); });
+        if (watched == Edit_filter_custom) {
+            runGuarded([&] { Edit_filter_customKeyDown(key, shift); });
         }
     }
     return QMainWindow::eventFilter(watched, event);

@@ -9,7 +9,6 @@
 #include "platform/program_folders.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <array>
@@ -207,8 +206,6 @@ private:
     bool startMinimized_ = false;
     bool exiting_ = false;
     NotificationArea notificationArea_ = NotificationArea::DoubleClicks;
-    const QEvent* lastPreviewedKey_ = nullptr;
-    QPointer<QWidget> lastKeyReceiver_;
 };
 
 }  // namespace brevolta

@@ -1,5 +1,7 @@
 #include "dialogs/about_dialog.h"
 
+#include "platform/error_boundary.h"
+
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -112,7 +114,7 @@ AboutDialog::AboutDialog(QWidget* parent) : KeyPreviewDialog(parent) {
     btn_ok->setFont(dialogFont(false));
 
     setTabOrder(RzMemo1, btn_ok);
-    connect(btn_ok, &QPushButton::clicked, this, &AboutDialog::btn_okClick);
+    connectGuarded(btn_ok, &QPushButton::clicked, this, &AboutDialog::btn_okClick);
 }
 
 void AboutDialog::btn_okClick() {

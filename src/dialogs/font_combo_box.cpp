@@ -4,14 +4,17 @@
 
 #include <QAbstractItemView>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace brevolta {
 
@@ -153,11 +156,37 @@ QString FontComboBox::selectedFontName() const {
     return currentIndex() < 0 ? QString() : itemText(currentIndex());
 }
 
+void FontComboBox::keyPressEvent(QKeyEvent* event) {
+    const bool wasStepping = std::exchange(stepping_, true);
+    QComboBox::keyPressEvent(event);
+    stepping_ = wasStepping;
+}
+
+void FontComboBox::wheelEvent(QWheelEvent* event) {
+    const bool wasStepping = std::exchange(stepping_, true);
+    QComboBox::wheelEvent(event);
+    stepping_ = wasStepping;
+}
+
 void FontComboBox::onActivated(int index) {
     if (index < 0) {
         return;
     }
-    const QString name = itemText(index);
+    // A step only selects the entry: moving it to the top would move the list under the
+    // player's keys.
+    if (!stepping_) {
+        addToRecent(itemText(index));
+    }
+    Q_EMIT changed();
+}
+
+void FontComboBox::addSelectedToRecent() {
+    if (currentIndex() >= 0) {
+        addToRecent(itemText(currentIndex()));
+    }
+}
+
+void FontComboBox::addToRecent(const QString& name) {
     recent_.removeAll(name);
     recent_.prepend(name);
     rebuild();
@@ -166,7 +195,6 @@ void FontComboBox::onActivated(int index) {
         setCurrentIndex(0);
     }
     update();
-    Q_EMIT changed();
 }
 
 void FontComboBox::paintEvent(QPaintEvent*) {

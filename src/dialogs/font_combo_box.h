@@ -9,7 +9,9 @@ namespace brevolta {
 // A drop-down list of every installed font family, sorted by name without regard to letter
 // case, each after a small glyph telling fixed-pitch, scalable and other fonts apart. Fonts
 // the user chooses are also listed at the top, above a separator, for as long as the list
-// lives.
+// lives. A font is chosen when the drop-down closes on it, or when its owner takes the
+// selection (addSelectedToRecent); the arrow keys, letters and the wheel on the closed list
+// only step through it, so that every entry can be reached.
 class FontComboBox : public QComboBox {
     Q_OBJECT
 
@@ -22,16 +24,22 @@ public:
     // The selected entry's text; empty when no entry is selected.
     QString selectedFontName() const;
 
+    // Makes the selected entry a recently chosen font, as choosing it in the drop-down does.
+    // Raises no changed().
+    void addSelectedToRecent();
+
     // The fonts chosen so far, the latest first.
     const QStringList& recentFonts() const { return recent_; }
     // Every family the list holds below the separator, in list order.
     const QStringList& families() const { return families_; }
 
 Q_SIGNALS:
-    // The user chose an entry.
+    // The user chose an entry, or stepped onto it.
     void changed();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -40,9 +48,12 @@ private:
     void rebuild();
     void addFamily(const QString& family);
     void onActivated(int index);
+    void addToRecent(const QString& name);
 
     QStringList families_;
     QStringList recent_;
+    // Set while a key or the wheel steps through the closed list.
+    bool stepping_ = false;
     QIcon fixedIcon_;
     QIcon scalableIcon_;
     QIcon otherIcon_;

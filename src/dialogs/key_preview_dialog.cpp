@@ -1,5 +1,8 @@
 #include "dialogs/key_preview_dialog.h"
 
+#include "platform/error_boundary.h"
+#include "widgets/first_key_receiver.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -9,20 +12,16 @@ namespace brevolta {
 KeyPreviewDialog::KeyPreviewDialog(QWidget* parent) : QDialog(parent) {}
 
 bool KeyPreviewDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
-        return QDialog::eventFilter(watched, event);
-    }
-    auto* target = static_cast<QWidget*>(watched);
-    // Popups (a drop-down list) are windows of their own and keep their keys. A key that
-    // travels up to the parents after the control ignored it is previewed only once, where
-    // it was first delivered: at the focused control, or the dialog when nothing has focus.
-    QWidget* first = focusWidget() ? focusWidget() : this;
-    if (target->window() != this || target != first) {
+    // Each key once, where the dialog delivers it first: at the focused control, or the
+    // dialog when nothing has focus. Popups (a drop-down list) are windows of their own and
+    // keep their keys.
+    if (event->type() != QEvent::KeyPress || !isFirstKeyReceiver(*this, watched)) {
         return QDialog::eventFilter(watched, event);
     }
     auto* keyEvent = static_cast<QKeyEvent*>(event);
     int key = keyEvent->key();
-    FormKeyDown(key, keyEvent->modifiers());
+    const Qt::KeyboardModifiers shift = keyEvent->modifiers();
+    runGuarded([&] { FormKeyDown(key, shift); });
     // A key that closed the dialog is not passed on to a control no longer on screen.
     return !isVisible();
 }
@@ -38,7 +37,7 @@ void KeyPreviewDialog::showEvent(QShowEvent* event) {
         previewing_ = true;
     }
     QDialog::showEvent(event);
-    FormActivate();
+    runGuarded([this] { FormActivate(); });
 }
 
 void KeyPreviewDialog::hideEvent(QHideEvent* event) {

@@ -4,6 +4,7 @@
 #include "core/text/str_to_int.h"
 #include "dialogs/color_edit.h"
 #include "dialogs/font_combo_box.h"
+#include "platform/error_boundary.h"
 #include "platform/system_colors.h"
 
 #include <QLabel>
@@ -132,17 +133,17 @@ SettingsDialog::SettingsDialog(ViewerState& state, SettingsHost& host, QWidget* 
         setTabOrder(tabOrder[i - 1], tabOrder[i]);
     }
 
-    connect(btn_save, &QPushButton::clicked, this, &SettingsDialog::btn_saveClick);
-    connect(btn_cancel, &QPushButton::clicked, this, &SettingsDialog::btn_cancelClick);
-    connect(clEdit_clan, &ColorEdit::changed, this, &SettingsDialog::clEdit_clanChange);
-    connect(clEdit_privat, &ColorEdit::changed, this, &SettingsDialog::clEdit_privatChange);
-    connect(clEdit_group, &ColorEdit::changed, this, &SettingsDialog::clEdit_groupChange);
-    connect(clEdit_say, &ColorEdit::changed, this, &SettingsDialog::clEdit_sayChange);
-    connect(clEdit_info, &ColorEdit::changed, this, &SettingsDialog::clEdit_infoChange);
-    connect(clEdit_system, &ColorEdit::changed, this, &SettingsDialog::clEdit_systemChange);
-    connect(clEdit_war, &ColorEdit::changed, this, &SettingsDialog::clEdit_warChange);
-    connect(clEdit_magic, &ColorEdit::changed, this, &SettingsDialog::clEdit_magicChange);
-    connect(clEdit_font, &FontComboBox::changed, this, &SettingsDialog::clEdit_fontChange);
+    connectGuarded(btn_save, &QPushButton::clicked, this, &SettingsDialog::btn_saveClick);
+    connectGuarded(btn_cancel, &QPushButton::clicked, this, &SettingsDialog::btn_cancelClick);
+    connectGuarded(clEdit_clan, &ColorEdit::changed, this, &SettingsDialog::clEdit_clanChange);
+    connectGuarded(clEdit_privat, &ColorEdit::changed, this, &SettingsDialog::clEdit_privatChange);
+    connectGuarded(clEdit_group, &ColorEdit::changed, this, &SettingsDialog::clEdit_groupChange);
+    connectGuarded(clEdit_say, &ColorEdit::changed, this, &SettingsDialog::clEdit_sayChange);
+    connectGuarded(clEdit_info, &ColorEdit::changed, this, &SettingsDialog::clEdit_infoChange);
+    connectGuarded(clEdit_system, &ColorEdit::changed, this, &SettingsDialog::clEdit_systemChange);
+    connectGuarded(clEdit_war, &ColorEdit::changed, this, &SettingsDialog::clEdit_warChange);
+    connectGuarded(clEdit_magic, &ColorEdit::changed, this, &SettingsDialog::clEdit_magicChange);
+    connectGuarded(clEdit_font, &FontComboBox::changed, this, &SettingsDialog::clEdit_fontChange);
 }
 
 SettingsDialog::~SettingsDialog() = default;
@@ -196,6 +197,8 @@ void SettingsDialog::btn_saveClick() {
     // A font the list does not hold, and none chosen since: the name stays as it was.
     if (clEdit_font->currentIndex() >= 0) {
         state_.messageFontName = clEdit_font->selectedFontName();
+        // Saved is chosen, even when the player only stepped onto the font.
+        clEdit_font->addSelectedToRecent();
     }
     host_.setMessageViewFontName(state_.messageFontName);
 

@@ -28,6 +28,17 @@ void setMessageBoxHandler(MessageBoxHandler handler);
 // Runs fn and shows any error it throws in the error box; returns false when it threw.
 bool runGuarded(const std::function<void()>& fn);
 
+// Connects a signal to a handler of receiver through runGuarded: an error the handler raises
+// ends in the error box and never unwinds through Qt's signal delivery, so the signal's other
+// slots still run. The handler takes the leading arguments of the signal, or none.
+template <class Sender, class Signal, class Receiver, class Owner, class... Args>
+QMetaObject::Connection connectGuarded(const Sender* sender, Signal signal, Receiver* receiver,
+                                       void (Owner::*handler)(Args...)) {
+    return QObject::connect(sender, signal, receiver, [receiver, handler](Args... args) {
+        runGuarded([&] { (receiver->*handler)(args...); });
+    });
+}
+
 // The application object: every event is delivered inside a guard, so an error raised by a
 // handler ends that handler, shows the error box and lets the event loop go on. No exception
 // ever crosses the event loop.

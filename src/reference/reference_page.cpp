@@ -68,7 +68,8 @@ ReferencePage::ReferencePage(QString appDir, std::function<void(const QString&)>
     RzGroup4->addItem(a_boevoi_magii);
     RzGroup4->addItem(a_celitelei);
     RzGroup4->setOpened(true);
-    connect(RzGroup4, &GroupBarGroup::mouseOverItem, this, &ReferencePage::RzGroup4MouseOverItem);
+    connectGuarded(RzGroup4, &GroupBarGroup::mouseOverItem, this,
+                   &ReferencePage::RzGroup4MouseOverItem);
 
     QWidget* browser = navigator_->widget();
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QFontDatabase>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <functional>
 
 namespace brevolta {
 namespace {
@@ -24,8 +27,26 @@ protected:
         box_.show();
     }
 
-    // Chooses the entry below the selected one, as a user does with the Down key.
-    void chooseNext() { QTest::keyClick(&box_, Qt::Key_Down); }
+    // Opens the drop-down with F4, moves `steps` entries down in it and closes it on that
+    // entry with Enter, as a user chooses a font.
+    void chooseInDropDown(int steps) {
+        box_.setFocus();
+        QTest::keyClick(&box_, Qt::Key_F4);
+        ASSERT_TRUE(box_.view()->isVisible());
+        for (int i = 0; i < steps; ++i) {
+            QTest::keyClick(box_.view(), Qt::Key_Down);
+        }
+        QTest::keyClick(box_.view(), Qt::Key_Return);
+        ASSERT_FALSE(box_.view()->isVisible());
+    }
+
+    // One notch of a mouse wheel over the closed list; negative turns it towards the user.
+    void turnWheel(int notches) {
+        const QPointF at(box_.width() / 2.0, box_.height() / 2.0);
+        QWheelEvent wheel(at, box_.mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&box_, &wheel);
+    }
 
     FontComboBox box_;
 };
@@ -67,12 +88,13 @@ TEST_F(FontComboBoxTest, SelectingByNameIgnoresCaseAndRaisesNothing) {
     EXPECT_EQ(changed.count(), 0);
 }
 
-TEST_F(FontComboBoxTest, ChosenFontsGoToTheTopAboveASeparator) {
+TEST_F(FontComboBoxTest, FontsChosenInTheDropDownGoToTheTopAboveASeparator) {
     const QStringList families = box_.families();
+    ASSERT_GE(families.size(), 4);
     QSignalSpy changed(&box_, &FontComboBox::changed);
 
     box_.selectByName(families.at(0));
-    chooseNext();
+    chooseInDropDown(1);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(box_.selectedFontName(), families.at(1));
     EXPECT_EQ(box_.recentFonts(), QStringList{families.at(1)});
@@ -88,19 +110,71 @@ TEST_F(FontComboBoxTest, ChosenFontsGoToTheTopAboveASeparator) {
     EXPECT_EQ(box_.currentIndex(), -1);
 
     // Choosing a font already on top keeps it there once.
-    box_.setCurrentIndex(2);  // the first family below the separator
-    chooseNext();             // the second family again
+    box_.selectByName(families.at(0));  // the first family below the separator
+    chooseInDropDown(1);                // the second family again
     EXPECT_EQ(box_.recentFonts(), QStringList{families.at(1)});
     EXPECT_EQ(box_.count(), families.size() + 2);
 
     // The latest choice comes first.
-    box_.setCurrentIndex(box_.count() - 2);
-    chooseNext();  // the last family
+    box_.selectByName(families.at(families.size() - 2));
+    chooseInDropDown(1);  // the last family
     EXPECT_EQ(changed.count(), 3);
     EXPECT_EQ(box_.recentFonts(), (QStringList{families.last(), families.at(1)}));
     EXPECT_EQ(box_.itemText(0), families.last());
     EXPECT_EQ(box_.itemText(1), families.at(1));
     EXPECT_TRUE(isSeparatorAt(box_, 2));
+
+    // A drop-down closed with Esc chooses nothing.
+    box_.setFocus();
+    QTest::keyClick(&box_, Qt::Key_F4);
+    QTest::keyClick(box_.view(), Qt::Key_Down);
+    QTest::keyClick(box_.view(), Qt::Key_Escape);
+    EXPECT_FALSE(box_.view()->isVisible());
+    EXPECT_EQ(changed.count(), 3);
+    EXPECT_EQ(box_.selectedFontName(), families.last());
+    EXPECT_EQ(box_.recentFonts(), (QStringList{families.last(), families.at(1)}));
+}
+
+TEST_F(FontComboBoxTest, ArrowsAndTheWheelStepThroughTheWholeListChoosingNothing) {
+    struct Way {
+        const char* name;
+        std::function<void()> down;
+        std::function<void()> up;
+    };
+    const Way ways[] = {
+        {"arrow keys", [this] { QTest::keyClick(&box_, Qt::Key_Down); },
+         [this] { QTest::keyClick(&box_, Qt::Key_Up); }},
+        {"mouse wheel", [this] { turnWheel(-1); }, [this] { turnWheel(1); }},
+    };
+    const QStringList families = box_.families();
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        box_.setFocus();
+        box_.selectByName(families.first());
+        QSignalSpy changed(&box_, &FontComboBox::changed);
+        for (qsizetype i = 1; i < families.size(); ++i) {
+            way.down();
+            ASSERT_EQ(box_.selectedFontName(), families.at(i)) << i;
+        }
+        way.down();  // the end of the list
+        EXPECT_EQ(box_.selectedFontName(), families.last());
+        for (qsizetype i = families.size() - 2; i >= 0; --i) {
+            way.up();
+            ASSERT_EQ(box_.selectedFontName(), families.at(i)) << i;
+        }
+        // Each step raised changed once, so the labels can preview the font stepped onto.
+        EXPECT_EQ(changed.count(), 2 * (families.size() - 1));
+        EXPECT_TRUE(box_.recentFonts().isEmpty());
+        EXPECT_EQ(box_.count(), families.size());
+    }
+
+    // Taking the selection makes it recent, as a choice in the drop-down does.
+    QSignalSpy changed(&box_, &FontComboBox::changed);
+    box_.selectByName(families.at(1));
+    box_.addSelectedToRecent();
+    EXPECT_EQ(box_.recentFonts(), QStringList{families.at(1)});
+    EXPECT_EQ(box_.currentIndex(), 0);
+    EXPECT_EQ(changed.count(), 0);
 }
 
 TEST_F(FontComboBoxTest, DropDownShowsFourteenEntriesOfSixteenPixels) {

@@ -224,6 +224,7 @@ TEST_F(FiltersTest, EmptyCustomTextShowsTheHeadingThenF2ShowsTheWholeFile) {
     window->Btn_filter_custom_ok->click();
     expectItem(8, QStringLiteral("! Custom"), true);
     EXPECT_TRUE(filteredText().isEmpty());
+    window->RzRichEdit1->setFocus();
     QTest::keyClick(window->RzRichEdit1, Qt::Key_F2);
     EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
     expectItem(8, QStringLiteral("! Custom"), true);

@@ -79,6 +79,7 @@ TEST_F(ShellTest, SavedMaximizedStartsMaximizedAndStaysSoThroughTheTray) {
     writeConfig("[Form]\r\nWinState=wsMaximized\r\n");
     start();
     EXPECT_TRUE(window->isMaximized());
+    window->TV_logs->setFocus();
     QTest::keyClick(window->TV_logs, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->isInTray());
@@ -107,6 +108,7 @@ TEST_F(ShellTest, EscFromEveryControlHidesToTheTrayAndTheFilterPanelStaysOpen) {
     window->Edit_filter_custom->setText(QStringLiteral("abc"));
     QWidget* targets[] = {window->TV_logs, window->RzRichEdit1, window->Edit_filter_custom};
     for (QWidget* target : targets) {
+        target->setFocus();
         QTest::keyClick(target, Qt::Key_Escape);
         EXPECT_FALSE(window->isVisible()) << target->objectName().toStdString();
         window->restoreFromTray();
@@ -119,15 +121,18 @@ TEST_F(ShellTest, EscFromEveryControlHidesToTheTrayAndTheFilterPanelStaysOpen) {
 
 TEST_F(ShellTest, WithoutANotificationAreaEscMinimizesInstead) {
     start(NotificationArea::None);
+    window->TV_logs->setFocus();
     QTest::keyClick(window->TV_logs, Qt::Key_Escape);
     EXPECT_FALSE(window->isInTray());
 }
 
 TEST_F(ShellTest, F2FromEveryControlRebuildsTheViewOnce) {
     start();
+    window->Pan_filter_custom->show();
     QWidget* targets[] = {window->TV_logs, window->RzRichEdit1, window->Edit_filter_custom};
     qsizetype paragraphs = window->RzRichEdit1->document().paragraphCount();
     for (QWidget* target : targets) {
+        target->setFocus();
         QTest::keyClick(target, Qt::Key_F2);
         // No file chosen: nothing is loaded and one empty line is added.
         const qsizetype now = window->RzRichEdit1->document().paragraphCount();
