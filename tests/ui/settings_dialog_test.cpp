@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <functional>
 #include <vector>
@@ -394,6 +395,51 @@ TEST_F(SettingsDialogTest, ChosenFontPreviewsInAllLabelsAndIsSaved) {
     button("btn_save")->click();
     EXPECT_EQ(state_.messageFontName, chosen);
     EXPECT_EQ(host_.calls.front(), QStringLiteral("font:") + chosen);
+}
+
+TEST_F(SettingsDialogTest, ArrowsAndTheWheelStepThroughTheFontsAndOnlySavingMakesOneRecent) {
+    const QStringList families = fontList()->families();
+    ASSERT_GE(families.size(), 6);
+    auto labelsFace = [this] { return child<QLabel>("lbl_clan")->font().family(); };
+    auto wheelDown = [this] {
+        FontComboBox* list = fontList();
+        const QPointF at(list->width() / 2.0, list->height() / 2.0);
+        QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list, &wheel);
+    };
+    state_.messageFontName = families.first();
+    open();
+    fontList()->setFocus();
+    for (int i = 1; i <= 3; ++i) {
+        QTest::keyClick(dialog_->focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(fontList()->selectedFontName(), families.at(i));
+        EXPECT_EQ(labelsFace(), QFont(families.at(i)).family());
+    }
+    wheelDown();
+    EXPECT_EQ(fontList()->selectedFontName(), families.at(4));
+    QTest::keyClick(dialog_->focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(fontList()->selectedFontName(), families.at(3));
+    EXPECT_TRUE(fontList()->recentFonts().isEmpty());
+
+    // Esc after the steps closes the dialog; nothing was chosen.
+    QTest::keyClick(dialog_->focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_TRUE(fontList()->recentFonts().isEmpty());
+    EXPECT_EQ(state_.messageFontName, families.first());
+
+    // Saved is chosen.
+    open();
+    fontList()->setFocus();
+    QTest::keyClick(dialog_->focusWidget(), Qt::Key_Down);
+    QTest::keyClick(dialog_->focusWidget(), Qt::Key_Down);
+    QTest::mouseClick(button("btn_save"), Qt::LeftButton);
+    EXPECT_FALSE(dialog_->isVisible());
+    EXPECT_EQ(state_.messageFontName, families.at(2));
+    EXPECT_EQ(fontList()->recentFonts(), QStringList{families.at(2)});
+    open();
+    EXPECT_EQ(fontList()->currentIndex(), 0);
+    EXPECT_EQ(fontList()->selectedFontName(), families.at(2));
 }
 
 TEST_F(SettingsDialogTest, FailingRebuildStillClosesTheDialogWithTheStateSaved) {
