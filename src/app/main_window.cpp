@@ -306,7 +306,7 @@ void MainWindow::buildTray() {
                         ? QSystemTrayIcon::Trigger
                         : QSystemTrayIcon::DoubleClick;
                 if (reason == restoring) {
-                    restoreFromTray();
+                    runGuarded([this] { restoreFromTray(); });
                 }
             });
     RzTrayIcon1->show();

@@ -172,11 +172,11 @@ TEST_P(KeyHistoryTest, F2RebuildsTheViewExactlyOnce) {
     // number of times F2 was seen.
     playHistoryThen({Qt::Key_F2}, [this] {
         EXPECT_TRUE(errors.empty());
-        EXPECT_TRUE(QFile::remove(state.selectedFilePath));
+        EXPECT_TRUE(QFile::remove(QFile::decodeName(state.selectedFilePath)));
     });
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Cannot open file \"") +
-                                     QDir::toNativeSeparators(state.selectedFilePath)))
+                                     QFile::decodeName(state.selectedFilePath)))
         << errors[0].toStdString();
     EXPECT_TRUE(window->isVisible());
 }
