@@ -330,6 +330,9 @@ void MainWindow::showAtStart() {
         if (trayAvailable()) {
             inTray_ = true;
         } else {
+            // A window never sized gets its size as it is first shown, and on X11 that new
+            // geometry takes the minimized state away again: it gets the same size now.
+            adjustSize();
             showMinimized();
         }
         return;
