@@ -10,7 +10,8 @@ packages=(
     qt6-translations-l10n
     libgtest-dev libgmock-dev
     clang-14 libclang-rt-14-dev
-    libx11-dev xvfb xauth x11-utils xdotool imagemagick openbox
+    libx11-dev xvfb xauth x11-utils xdotool imagemagick
+    dbus-daemon trayer openbox
     fonts-dejavu-core fonts-liberation2
     desktop-file-utils appstream dpkg-dev fakeroot
 )

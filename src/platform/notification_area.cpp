@@ -7,15 +7,20 @@
 namespace brevolta {
 
 NotificationArea platformNotificationArea() {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+    return notificationAreaOn(QSystemTrayIcon::isSystemTrayAvailable(),
+                              QDBusConnection::sessionBus());
+}
+
+NotificationArea notificationAreaOn(bool trayAvailable, const QDBusConnection& sessionBus) {
+    if (!trayAvailable) {
         return NotificationArea::None;
     }
     // Qt shows the icon through StatusNotifierItem when the session bus has a watcher that
     // reports a registered host, and through the X11 system tray otherwise; this is the
     // question Qt itself asks, in the same way.
-    const QDBusInterface watcher(
-        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
-        QStringLiteral("org.kde.StatusNotifierWatcher"), QDBusConnection::sessionBus());
+    const QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                 QStringLiteral("/StatusNotifierWatcher"),
+                                 QStringLiteral("org.kde.StatusNotifierWatcher"), sessionBus);
     if (watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool()) {
         return NotificationArea::SingleClicksOnly;
     }

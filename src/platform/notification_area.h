@@ -1,5 +1,7 @@
 #pragma once
 
+class QDBusConnection;
+
 namespace brevolta {
 
 // What the desktop offers the tray icon, as the toolkit's tray will use it.
@@ -16,5 +18,9 @@ enum class NotificationArea {
 // Asks the desktop once, at start, before the tray icon is made: the toolkit makes the same
 // choice once per run, at the same moment.
 NotificationArea platformNotificationArea();
+
+// The choice itself, given whether the toolkit sees a notification area at all and the
+// session bus it would reach a StatusNotifierItem host on.
+NotificationArea notificationAreaOn(bool trayAvailable, const QDBusConnection& sessionBus);
 
 }  // namespace brevolta

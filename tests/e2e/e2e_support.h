@@ -1,0 +1,284 @@
+#pragma once
+
+// What the end-to-end tests share: a program folder of their own, a private session bus, and
+// the X display the program's windows live on, seen and driven as a person (or the desktop)
+// does.
+#include "support/session_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <memory>
+#include <optional>
+
+namespace brevolta::e2e {
+
+using test_support::SessionBus;
+
+inline constexpr char kCaption[] = "Brevolta ver. 1.0.0.6";
+
+// Asks again every 50 ms until done() holds or timeoutMs have passed.
+template <typename Done>
+bool waitFor(Done done, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// A program folder of its own: the executable copied in, no config.ini, and a runtime
+// folder of its own so the single-instance guard sees only this test's instances.
+class ProgramFolder {
+public:
+    ProgramFolder() {
+        EXPECT_TRUE(dir_.isValid());
+        exe_ = dir_.filePath(QStringLiteral("brevolta"));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(BREVOLTA_EXECUTABLE), exe_));
+        QFile::setPermissions(exe_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QDir(dir_.path()).mkdir(QStringLiteral("run"));
+        QFile::setPermissions(dir_.filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    // Starts the program on the given session bus, or with none: then an address nobody
+    // listens on, so that neither a desktop's bus nor one started on demand can take part.
+    std::unique_ptr<QProcess> start(const SessionBus* bus = nullptr) const {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("run")));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   bus ? bus->address()
+                       : QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("no-bus")));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(exe_, {});
+        EXPECT_TRUE(process->waitForStarted(10000));
+        return process;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QString exe_;
+};
+
+// Runs xdotool with the given arguments on the test's display; true when it succeeded.
+inline bool xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral("xdotool"), arguments);
+    return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+// The X display, and the program's windows on it.
+class Display {
+public:
+    Display() : display_(XOpenDisplay(nullptr)) {
+        // Windows come and go while the tree is searched: a request on one that is gone
+        // fails, and the search goes on.
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    }
+    ~Display() {
+        if (display_) {
+            XCloseDisplay(display_);
+        }
+    }
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
+
+    bool isOpen() const { return display_ != nullptr; }
+
+    // The main window of the given process: the one with the program's caption, on screen
+    // (or, with onScreen false, made but perhaps not shown).
+    std::optional<Window> findWindow(qint64 pid, int timeoutMs, bool onScreen = true) {
+        std::optional<Window> found;
+        waitFor(
+            [&] {
+                found = search(XDefaultRootWindow(display_), [&](Window w) {
+                    return ownedBy(w, pid) && name(w) == kCaption && (!onScreen || isViewable(w));
+                });
+                return found.has_value();
+            },
+            timeoutMs);
+        return found;
+    }
+
+    // The program's icon in an X11 system tray: its small window there, on screen.
+    std::optional<Window> findTrayIcon(qint64 pid, int timeoutMs) {
+        std::optional<Window> found;
+        waitFor(
+            [&] {
+                found = search(XDefaultRootWindow(display_), [&](Window w) {
+                    XWindowAttributes a{};
+                    return ownedBy(w, pid) && name(w) != kCaption &&
+                           XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable &&
+                           a.width <= 64 && a.height <= 64;
+                });
+                return found.has_value();
+            },
+            timeoutMs);
+        return found;
+    }
+
+    bool isViewable(Window window) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(display_, window, &attributes) &&
+               attributes.map_state == IsViewable;
+    }
+
+    // The window's state as the window manager keeps it (WM_STATE): NormalState, IconicState,
+    // or WithdrawnState when it is not managed at all (hidden).
+    long wmState(Window window) {
+        const Atom wmStateAtom = XInternAtom(display_, "WM_STATE", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        long state = WithdrawnState;
+        if (XGetWindowProperty(display_, window, wmStateAtom, 0, 2, False, wmStateAtom, &type,
+                               &format, &items, &after, &data) == Success &&
+            data) {
+            if (items >= 1) {
+                state = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+            }
+            XFree(data);
+        }
+        return state;
+    }
+
+    // A key pressed on the keyboard while the window has the focus, as a person does: the
+    // window is made the active one first, through the window manager.
+    bool pressKey(Window window, const QString& key) {
+        return xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                        QString::number(window), QStringLiteral("key"),
+                        QStringLiteral("--clearmodifiers"), key});
+    }
+
+    // What a taskbar does when the player clicks the program's entry: it asks the window
+    // manager to make the window active, restoring it when it is minimized.
+    bool activate(Window window) {
+        return xdotool(
+            {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(window)});
+    }
+
+    // A double click of the left mouse button in the middle of the window.
+    bool doubleClick(Window window) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display_, window, &a)) {
+            return false;
+        }
+        return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"),
+                        QString::number(window), QString::number(a.width / 2),
+                        QString::number(a.height / 2), QStringLiteral("click"),
+                        QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                        QStringLiteral("80"), QStringLiteral("1")});
+    }
+
+    // Whether some window owns the X11 system tray of the first screen.
+    bool hasSystemTray() {
+        return XGetSelectionOwner(display_, XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False)) !=
+               None;
+    }
+
+    // What a window manager sends when the player closes the window.
+    void requestClose(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &event);
+        XFlush(display_);
+    }
+
+private:
+    template <typename Match>
+    std::optional<Window> search(Window window, const Match& match) {
+        if (match(window)) {
+            return window;
+        }
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display_, window, &root, &parent, &children, &count)) {
+            return std::nullopt;
+        }
+        std::optional<Window> found;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            found = search(children[i], match);
+        }
+        if (children) {
+            XFree(children);
+        }
+        return found;
+    }
+
+    QByteArray name(Window window) {
+        char* text = nullptr;
+        QByteArray out;
+        if (XFetchName(display_, window, &text) && text) {
+            out = text;
+            XFree(text);
+        }
+        return out;
+    }
+
+    bool ownedBy(Window window, qint64 pid) {
+        const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", True);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        bool same = false;
+        if (pidAtom != None &&
+            XGetWindowProperty(display_, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &items, &after, &data) == Success &&
+            data) {
+            same = items == 1 &&
+                   *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
+            XFree(data);
+        }
+        return same;
+    }
+
+    ::Display* display_;
+};
+
+inline QStringList fileLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList lines = QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.constLast().isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
+}
+
+}  // namespace brevolta::e2e
