@@ -1,4 +1,5 @@
-#include "fuzz_checks.h"
+#include "checks/profile_ini_checks.h"
+#include "trap_on_failure.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -29,6 +30,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    brevolta::fuzz::trapOnFailure(brevolta::fuzz::checkProfileIni(input, iniPath));
+    brevolta::fuzz::trapOnFailure(brevolta::checks::checkProfileIni(input, iniPath));
     return 0;
 }

@@ -1,4 +1,5 @@
-#include "fuzz_checks.h"
+#include "checks/rtf_reader_checks.h"
+#include "trap_on_failure.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,6 @@
 // read past its end is caught.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    brevolta::fuzz::trapOnFailure(brevolta::fuzz::checkRtfReader(input));
+    brevolta::fuzz::trapOnFailure(brevolta::checks::checkRtfReader(input));
     return 0;
 }

@@ -1,7 +1,13 @@
 // Inputs the fuzz targets found faults with, replayed through the same property checks, and
 // every seed of the fuzz corpora, so the checks also run with the ordinary tests.
 
-#include "../../fuzz/fuzz_checks.h"
+#include "checks/line_list_checks.h"
+#include "checks/profile_ini_checks.h"
+#include "checks/render_checks.h"
+#include "checks/rtf_reader_checks.h"
+#include "checks/str_to_int_checks.h"
+#include "core/logview/rich_document.h"
+#include "core/logview/rtf_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +58,7 @@ TEST(FuzzRegressions, RtfReader) {
          bytes("{\\rtf1{\\colortbl ;\\red0\\green192\\blue0;}\\pard\\plain\\cf1\\i\\ul\\fs30 "
                "heading\\par\\plain\\ul text}")},
     };
-    expectAllPass(cases, fuzz::checkRtfReader);
+    expectAllPass(cases, checks::checkRtfReader);
 }
 
 TEST(FuzzRegressions, RenderRoundTrip) {
@@ -66,7 +72,7 @@ TEST(FuzzRegressions, RenderRoundTrip) {
         {"formats_in_three_pieces", bytes("}#\\\x0Ato x\x0A"
                                           "06:\x0A\x0A#2:\\\x0A\x0Ar\x0A\\\\\x0A\x0A\\\x0A<")},
     };
-    expectAllPass(cases, fuzz::checkRenderRoundTrip);
+    expectAllPass(cases, checks::checkRenderRoundTrip);
 }
 
 // Texts that must read exactly so, whatever was read before.
@@ -97,12 +103,12 @@ TEST(FuzzRegressions, SeedCorpora) {
     ASSERT_TRUE(folder.isValid());
     const QString iniPath = folder.filePath(QStringLiteral("config.ini"));
     const std::vector<std::pair<QString, Check>> targets = {
-        {QStringLiteral("fuzz_line_list"), fuzz::checkLineList},
-        {QStringLiteral("fuzz_str_to_int"), fuzz::checkStrToInt},
+        {QStringLiteral("fuzz_line_list"), checks::checkLineList},
+        {QStringLiteral("fuzz_str_to_int"), checks::checkStrToInt},
         {QStringLiteral("fuzz_profile_ini"),
-         [&iniPath](QByteArrayView input) { return fuzz::checkProfileIni(input, iniPath); }},
-        {QStringLiteral("fuzz_rtf_reader"), fuzz::checkRtfReader},
-        {QStringLiteral("fuzz_render_roundtrip"), fuzz::checkRenderRoundTrip},
+         [&iniPath](QByteArrayView input) { return checks::checkProfileIni(input, iniPath); }},
+        {QStringLiteral("fuzz_rtf_reader"), checks::checkRtfReader},
+        {QStringLiteral("fuzz_render_roundtrip"), checks::checkRenderRoundTrip},
     };
     const QDir corpora(QStringLiteral(BREVOLTA_TEST_SOURCE_DIR "/../fuzz/corpus"));
     for (const auto& [target, check] : targets) {

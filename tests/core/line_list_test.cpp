@@ -24,6 +24,19 @@ std::vector<std::string> linesOf(const LineList& list) {
     return out;
 }
 
+// The written form, built the plain way from the lines.
+std::string written(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+        out += line + "\r\n";
+    }
+    return out;
+}
+
+QByteArray bytesOf(const std::string& s) {
+    return QByteArray(s.data(), static_cast<qsizetype>(s.size()));
+}
+
 struct SplitCase {
     std::string bytes;
     std::vector<std::string> lines;
@@ -142,6 +155,56 @@ TEST(LineList, AppendLineAddsCrLf) {
     appendLine(out, "x");
     appendLine(out, "");
     EXPECT_EQ(out, "x\r\n\r\n");
+}
+
+TEST(LineList, WrittenFormSharesTheBufferOnlyWhenItIsTheSame) {
+    struct Case {
+        std::string text;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"\r\n", true},
+        {"one\r\ntwo\r\n\r\n", true},
+        {"one\r\ntwo", false},    // the last line has no line end
+        {"one\ntwo\r\n", false},  // an LF alone
+        {"one\rtwo\r\n", false},  // a CR alone
+        {"one\r\n\r", false},     // a CR alone at the end
+        {"one\r\n\0"s, false},    // bytes after the text's end
+        {"one\r\n\0two\r\n"s, false},
+    };
+    for (const Case& c : cases) {
+        for (const int pieces : {1, 3}) {
+            const QByteArray bytes = bytesOf(c.text);
+            const LineList list = LineList::fromBytes(bytes, pieces);
+            const QByteArray out = list.toBytes();
+            EXPECT_EQ(out, bytesOf(written(linesOf(list)))) << ::testing::PrintToString(c.text);
+            if (!bytes.isEmpty()) {
+                EXPECT_EQ(out.constData() == bytes.constData(), c.shared)
+                    << ::testing::PrintToString(c.text);
+            }
+        }
+    }
+}
+
+TEST(LineList, LargeTextWithMixedLineEndsRoundTrips) {
+    // Big enough to be cut into pieces by the default split.
+    std::string text;
+    std::mt19937 random(5);
+    std::vector<std::string> lines;
+    while (text.size() < (std::size_t{3} << 20)) {
+        std::string line(1 + random() % 120, 'a');
+        for (char& c : line) {
+            c = static_cast<char>('a' + random() % 26);
+        }
+        const unsigned end = random() % 20;
+        text += line + (end == 0 ? "\n" : end == 1 ? "\r" : "\r\n");
+        lines.push_back(line);
+    }
+    const LineList list = LineList::fromBytes(bytesOf(text));
+    ASSERT_EQ(list.size(), static_cast<qsizetype>(lines.size()));
+    EXPECT_EQ(linesOf(list), lines);
+    EXPECT_EQ(list.toBytes(), bytesOf(written(lines)));
 }
 
 class LineListFile : public ::testing::Test {

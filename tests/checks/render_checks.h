@@ -1,0 +1,21 @@
+#pragma once
+
+// Rendering a log and reading the document back, checked against what the view must show.
+
+#include "core/logview/log_categories.h"
+
+#include <QByteArrayView>
+
+#include <string>
+
+namespace brevolta::checks {
+
+// The categories of a line by the tag rules written out plainly.
+CategoryMask referenceCategories(QByteArrayView line);
+
+// Any bytes as a log rendered and read back: the view must show each line minus its tags,
+// per category, the same whatever the number of pieces. The first byte gives the length
+// (0 to 16) of the file name that follows; the rest is the log.
+std::string checkRenderRoundTrip(QByteArrayView data);
+
+}  // namespace brevolta::checks

@@ -1,0 +1,86 @@
+#include "checks/rtf_reader_checks.h"
+
+#include "checks/describe.h"
+#include "checks/document_checks.h"
+#include "checks/line_list_checks.h"
+#include "core/logview/rich_document.h"
+#include "core/logview/rtf_reader.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace brevolta::checks {
+
+std::string checkRtfReader(QByteArrayView bytes) {
+    RichDocument doc;
+    const bool isRtf = readRtf(bytes, doc);
+    if (std::string failure = checkDocumentShape(doc); !failure.empty()) {
+        return "readRtf: " + failure;
+    }
+    if (isRtf != bytes.startsWith("{\\rtf") && isRtf) {
+        return "readRtf accepted bytes that do not start with {\\rtf";
+    }
+    const DocPosition begin;
+    const DocPosition end = doc.endPosition();
+    (void)doc.plainText(begin, end);
+    (void)doc.toHtml(begin, end);
+    (void)doc.plainText({doc.paragraphCount() / 2, 1}, {doc.paragraphCount() / 3, 7});
+
+    // Read in pieces on several threads, the document is the one read in one pass.
+    for (const int pieces : {2, 3, 16}) {
+        RichDocument inPieces;
+        if (readRtf(bytes, inPieces, pieces) != isRtf) {
+            return "readRtf in " + std::to_string(pieces) + " pieces gives another result";
+        }
+        if (isRtf) {
+            const std::string what = "reading in " + std::to_string(pieces) + " pieces";
+            if (std::string failure = compareDocuments(doc, inPieces, what.c_str());
+                !failure.empty()) {
+                return failure;
+            }
+        }
+    }
+
+    RichDocument loaded;
+    loadDocument(bytes, loaded);
+    if (std::string failure = checkDocumentShape(loaded); !failure.empty()) {
+        return "loadDocument: " + failure;
+    }
+
+    if (isRtf) {
+        if (std::string failure = compareDocuments(doc, loaded, "loadDocument of RTF");
+            !failure.empty()) {
+            return failure;
+        }
+        // The clipboard form reads back as the same text in the same formats. Line breaks
+        // inside a paragraph (only "\'0d" or "\'0a" give them) have no RTF form of their own.
+        if (!doc.text().contains('\r') && !doc.text().contains('\n')) {
+            const QByteArray copy = doc.toRtf(begin, end);
+            RichDocument back;
+            if (!readRtf(copy, back)) {
+                return "toRtf gives a document readRtf refuses: " + describe(copy);
+            }
+            if (std::string failure = compareDocuments(doc, back, "toRtf read back");
+                !failure.empty()) {
+                return failure + " in " + describe(copy);
+            }
+        }
+    } else {
+        // Not RTF: every line (line-list rules) is one paragraph; no lines give one empty one.
+        const std::vector<QByteArrayView> lines = referenceLines(bytes);
+        const auto expected = std::max<qsizetype>(1, static_cast<qsizetype>(lines.size()));
+        if (loaded.paragraphCount() != expected) {
+            return "plain text gives " + std::to_string(loaded.paragraphCount()) +
+                   " paragraphs, expected " + std::to_string(expected);
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (loaded.paragraphText(static_cast<qsizetype>(i)) != lines[i]) {
+                return "plain text paragraph " + std::to_string(i) + " reads " +
+                       describe(loaded.paragraphText(static_cast<qsizetype>(i)));
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace brevolta::checks
