@@ -62,3 +62,9 @@ if(BREVOLTA_TESTS)
             ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/tests/packaging/package_files.txt)
     set_tests_properties(packaging.debian_package PROPERTIES TIMEOUT 300)
 endif()
+
+# The end-to-end tests install this tree into a staging prefix of their own.
+if(TARGET e2e_tests)
+    target_compile_definitions(e2e_tests PRIVATE
+        BREVOLTA_CMAKE_COMMAND="${CMAKE_COMMAND}" BREVOLTA_BUILD_DIR="${CMAKE_BINARY_DIR}")
+endif()

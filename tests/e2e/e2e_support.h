@@ -200,6 +200,19 @@ public:
                None;
     }
 
+    // The class the window gives itself (WM_CLASS), by which a desktop ties it to its menu
+    // entry's StartupWMClass.
+    QByteArray windowClass(Window window) {
+        XClassHint hint{};
+        QByteArray out;
+        if (XGetClassHint(display_, window, &hint)) {
+            out = hint.res_class;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        return out;
+    }
+
     // What a window manager sends when the player closes the window.
     void requestClose(Window window) {
         XEvent event{};
