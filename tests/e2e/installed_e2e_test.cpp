@@ -1,6 +1,7 @@
 // The installed program: `cmake --install` into a staging prefix, started from there on the
 // test's display as a player who is not root, with a home of their own.
-#include "e2e_support.h"
+#include "e2e/e2e_support.h"
+#include "support/first_exit_config.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -14,30 +15,6 @@ namespace brevolta::e2e {
 namespace {
 
 const QString kAppId = QStringLiteral("example.valmora.Brevolta");
-
-const QStringList kDefaultConfig = {
-    QStringLiteral("[Form]"),
-    QStringLiteral("WinLeft=5"),
-    QStringLiteral("WinTop=272"),
-    QStringLiteral("WinHeight=669"),
-    QStringLiteral("WinWidth=891"),
-    QStringLiteral("WinState=wsNormal"),
-    QStringLiteral("Pan_logs_View=0"),
-    QStringLiteral("Pan_edit_logs_View=0"),
-    QStringLiteral("Pan_logs_percent=14"),
-    QStringLiteral("Pan_edit_logs_percent=49"),
-    QStringLiteral("PathDir_log="),
-    QStringLiteral("[txt]"),
-    QStringLiteral("color_clan=0"),
-    QStringLiteral("color_privat=0"),
-    QStringLiteral("color_group=0"),
-    QStringLiteral("color_say=0"),
-    QStringLiteral("color_info=0"),
-    QStringLiteral("color_system=0"),
-    QStringLiteral("color_war=0"),
-    QStringLiteral("color_magic=0"),
-    QStringLiteral("font_name=Arial"),
-};
 
 // Every file under dir with a digest of its bytes, to see that nothing was written there.
 QStringList treeWithDigests(const QString& dir) {
@@ -207,7 +184,7 @@ TEST(InstalledProgram, RunsAsAPlayerAndKeepsTheSettingsInTheirConfigFolder) {
     EXPECT_EQ(viewer->exitCode(), 0);
 
     const QString config = program.home() + QStringLiteral(".config/brevolta/config.ini");
-    EXPECT_EQ(fileLines(config), kDefaultConfig);
+    EXPECT_EQ(fileLines(config), test_support::firstExitConfigLines());
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(config).constData(), &info), 0);
     EXPECT_EQ(info.st_uid, program.player().uid) << "config.ini is the player's";
@@ -239,7 +216,8 @@ TEST(InstalledProgram, TheSameExecutableInAProgramFolderOfItsOwnKeepsEverythingB
     ASSERT_TRUE(viewer->waitForFinished(20000));
     EXPECT_EQ(viewer->exitCode(), 0);
 
-    EXPECT_EQ(fileLines(folder + QStringLiteral("config.ini")), kDefaultConfig);
+    EXPECT_EQ(fileLines(folder + QStringLiteral("config.ini")),
+              test_support::firstExitConfigLines());
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("temp.rtf")));
     EXPECT_FALSE(QFileInfo::exists(program.home() + QStringLiteral(".config/brevolta")));
 }

@@ -1,5 +1,6 @@
 // The real executable in a fresh program folder on the test's X display.
 #include "e2e/e2e_support.h"
+#include "support/first_exit_config.h"
 
 namespace brevolta::e2e {
 namespace {
@@ -26,30 +27,8 @@ TEST(ProgramEndToEnd, FirstStartSecondInstanceAndCloseWriteTheDefaults) {
     EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first->exitCode(), 0);
 
-    const QStringList expected = {
-        QStringLiteral("[Form]"),
-        QStringLiteral("WinLeft=5"),
-        QStringLiteral("WinTop=272"),
-        QStringLiteral("WinHeight=669"),
-        QStringLiteral("WinWidth=891"),
-        QStringLiteral("WinState=wsNormal"),
-        QStringLiteral("Pan_logs_View=0"),
-        QStringLiteral("Pan_edit_logs_View=0"),
-        QStringLiteral("Pan_logs_percent=14"),
-        QStringLiteral("Pan_edit_logs_percent=49"),
-        QStringLiteral("PathDir_log="),
-        QStringLiteral("[txt]"),
-        QStringLiteral("color_clan=0"),
-        QStringLiteral("color_privat=0"),
-        QStringLiteral("color_group=0"),
-        QStringLiteral("color_say=0"),
-        QStringLiteral("color_info=0"),
-        QStringLiteral("color_system=0"),
-        QStringLiteral("color_war=0"),
-        QStringLiteral("color_magic=0"),
-        QStringLiteral("font_name=Arial"),
-    };
-    EXPECT_EQ(fileLines(folder.path(QStringLiteral("config.ini"))), expected);
+    EXPECT_EQ(fileLines(folder.path(QStringLiteral("config.ini"))),
+              test_support::firstExitConfigLines());
     EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("temp.rtf"))));
 
     // Once the first has ended, a new instance starts at once.

@@ -2,6 +2,7 @@
 // write, config.ini and the welcome file in the player's own folders.
 #include "main_window_fixture.h"
 #include "reference/reference_page.h"
+#include "support/first_exit_config.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -76,30 +77,7 @@ TEST_F(InstalledLayoutTest, FirstStartAndExitKeepTheSettingsInThePlayersConfigFo
 
     EXPECT_TRUE(window->close());
     EXPECT_TRUE(errors.empty());
-    const QStringList expected = {
-        QStringLiteral("[Form]"),
-        QStringLiteral("WinLeft=5"),
-        QStringLiteral("WinTop=272"),
-        QStringLiteral("WinHeight=669"),
-        QStringLiteral("WinWidth=891"),
-        QStringLiteral("WinState=wsNormal"),
-        QStringLiteral("Pan_logs_View=0"),
-        QStringLiteral("Pan_edit_logs_View=0"),
-        QStringLiteral("Pan_logs_percent=14"),
-        QStringLiteral("Pan_edit_logs_percent=49"),
-        QStringLiteral("PathDir_log="),
-        QStringLiteral("[txt]"),
-        QStringLiteral("color_clan=0"),
-        QStringLiteral("color_privat=0"),
-        QStringLiteral("color_group=0"),
-        QStringLiteral("color_say=0"),
-        QStringLiteral("color_info=0"),
-        QStringLiteral("color_system=0"),
-        QStringLiteral("color_war=0"),
-        QStringLiteral("color_magic=0"),
-        QStringLiteral("font_name=Arial"),
-    };
-    EXPECT_EQ(configLines(configPath()), expected);
+    EXPECT_EQ(configLines(configPath()), test_support::firstExitConfigLines());
     // The player's settings are the player's to read.
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
