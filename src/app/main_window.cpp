@@ -67,6 +67,10 @@ void MainWindow::setDialogs(SettingsDialog* settings, AboutDialog* about) {
 
 void MainWindow::buildControls() {
     setWindowTitle(QStringLiteral("Brevolta ver. 1.0.0.6"));
+    // The design size, which a saved normal layout replaces. A window never sized would get
+    // a size from its contents as it is first shown, a tiny one, and on X11 that late change
+    // of geometry would also take a minimized start's state away again.
+    resize(kDesignClientWidth, kDesignClientHeight);
     QIcon icon;
     for (const char* size : {"16", "32", "48"}) {
         icon.addFile(QStringLiteral(":/icons/app%1.png").arg(QLatin1String(size)));
@@ -330,9 +334,6 @@ void MainWindow::showAtStart() {
         if (trayAvailable()) {
             inTray_ = true;
         } else {
-            // A window never sized gets its size as it is first shown, and on X11 that new
-            // geometry takes the minimized state away again: it gets the same size now.
-            adjustSize();
             showMinimized();
         }
         return;

@@ -7,14 +7,13 @@
 namespace brevolta {
 
 NotificationArea platformNotificationArea() {
-    return notificationAreaOn(QSystemTrayIcon::isSystemTrayAvailable(),
-                              QDBusConnection::sessionBus());
-}
-
-NotificationArea notificationAreaOn(bool trayAvailable, const QDBusConnection& sessionBus) {
-    if (!trayAvailable) {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
         return NotificationArea::None;
     }
+    return notificationAreaOn(QDBusConnection::sessionBus());
+}
+
+NotificationArea notificationAreaOn(const QDBusConnection& sessionBus) {
     // Qt shows the icon through StatusNotifierItem when the session bus has a watcher that
     // reports a registered host, and through the X11 system tray otherwise; this is the
     // question Qt itself asks, in the same way.

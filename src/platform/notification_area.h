@@ -19,8 +19,8 @@ enum class NotificationArea {
 // choice once per run, at the same moment.
 NotificationArea platformNotificationArea();
 
-// The choice itself, given whether the toolkit sees a notification area at all and the
-// session bus it would reach a StatusNotifierItem host on.
-NotificationArea notificationAreaOn(bool trayAvailable, const QDBusConnection& sessionBus);
+// The kind of a notification area the toolkit sees, told by the session bus it would reach a
+// StatusNotifierItem host on.
+NotificationArea notificationAreaOn(const QDBusConnection& sessionBus);
 
 }  // namespace brevolta

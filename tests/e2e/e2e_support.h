@@ -149,21 +149,8 @@ public:
     // or WithdrawnState when it is not managed at all (hidden).
     long wmState(Window window) {
         const Atom wmStateAtom = XInternAtom(display_, "WM_STATE", False);
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        long state = WithdrawnState;
-        if (XGetWindowProperty(display_, window, wmStateAtom, 0, 2, False, wmStateAtom, &type,
-                               &format, &items, &after, &data) == Success &&
-            data) {
-            if (items >= 1) {
-                state = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-            }
-            XFree(data);
-        }
-        return state;
+        return static_cast<long>(
+            firstValue(window, wmStateAtom, wmStateAtom).value_or(WithdrawnState));
     }
 
     // A key pressed on the keyboard while the window has the focus, as a person does: the
@@ -262,21 +249,27 @@ private:
 
     bool ownedBy(Window window, qint64 pid) {
         const Atom pidAtom = XInternAtom(display_, "_NET_WM_PID", True);
-        Atom type = 0;
+        return pidAtom != None &&
+               firstValue(window, pidAtom, XA_CARDINAL) == static_cast<unsigned long>(pid);
+    }
+
+    // The first 32-bit value of a window's property of the given type, if it has one.
+    std::optional<unsigned long> firstValue(Window window, Atom property, Atom type) {
+        Atom actualType = 0;
         int format = 0;
         unsigned long items = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        bool same = false;
-        if (pidAtom != None &&
-            XGetWindowProperty(display_, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+        std::optional<unsigned long> value;
+        if (XGetWindowProperty(display_, window, property, 0, 1, False, type, &actualType, &format,
                                &items, &after, &data) == Success &&
             data) {
-            same = items == 1 &&
-                   *reinterpret_cast<unsigned long*>(data) == static_cast<unsigned long>(pid);
+            if (items >= 1 && format == 32) {
+                value = *reinterpret_cast<unsigned long*>(data);
+            }
             XFree(data);
         }
-        return same;
+        return value;
     }
 
     ::Display* display_;

@@ -104,6 +104,8 @@ TEST_F(MinimizedStartTest, TheSingleClickTrayShowsTheWindowAndActivatesItOnce) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_TRUE(window->firstActivationDone());
     EXPECT_EQ(window->windowShowState(), WindowShowState::Normal);
+    // No layout was saved for it: the window comes at its design size.
+    EXPECT_EQ(window->size(), QSize(891, 669));
     EXPECT_EQ(window->TV_logs->topLevelItemCount(), 1);
     EXPECT_TRUE(errors.empty());
 }
@@ -122,6 +124,7 @@ TEST_F(MinimizedStartTest, WithoutATrayTheFirstRestoreEndsTheMinimizedStart) {
     EXPECT_FALSE(window->isMinimized());
     EXPECT_EQ(window->windowShowState(), WindowShowState::Normal);
     EXPECT_EQ(window->TV_logs->topLevelItemCount(), 2);
+    EXPECT_EQ(window->size(), QSize(891, 669));
 
     // Minimized and restored again: no second activation, and the window stays normal.
     QTest::mouseClick(window->TV_logs->viewport(), Qt::LeftButton);

@@ -20,16 +20,13 @@ enum class Watcher { None, WithoutHost, WithHost };
 TEST(NotificationAreaTest, AStatusNotifierHostOnTheBusMeansSingleClicksOnly) {
     const struct {
         const char* name;
-        bool trayAvailable;
         Watcher watcher;
         NotificationArea expected;
     } cases[] = {
-        {"no notification area", false, Watcher::WithHost, NotificationArea::None},
-        {"X11 tray, no watcher", true, Watcher::None, NotificationArea::DoubleClicks},
+        {"X11 tray, no watcher", Watcher::None, NotificationArea::DoubleClicks},
         // Qt keeps to the X11 tray while the watcher has no host.
-        {"X11 tray, watcher without host", true, Watcher::WithoutHost,
-         NotificationArea::DoubleClicks},
-        {"StatusNotifierItem host", true, Watcher::WithHost, NotificationArea::SingleClicksOnly},
+        {"X11 tray, watcher without host", Watcher::WithoutHost, NotificationArea::DoubleClicks},
+        {"StatusNotifierItem host", Watcher::WithHost, NotificationArea::SingleClicksOnly},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -42,7 +39,7 @@ TEST(NotificationAreaTest, AStatusNotifierHostOnTheBusMeansSingleClicksOnly) {
         {
             const QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), name);
             ASSERT_TRUE(connection.isConnected());
-            EXPECT_EQ(notificationAreaOn(c.trayAvailable, connection), c.expected);
+            EXPECT_EQ(notificationAreaOn(connection), c.expected);
         }
         QDBusConnection::disconnectFromBus(name);
     }
@@ -54,7 +51,7 @@ TEST(NotificationAreaTest, NoSessionBusMeansTheX11Tray) {
         const QDBusConnection connection =
             QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), name);
         EXPECT_FALSE(connection.isConnected());
-        EXPECT_EQ(notificationAreaOn(true, connection), NotificationArea::DoubleClicks);
+        EXPECT_EQ(notificationAreaOn(connection), NotificationArea::DoubleClicks);
     }
     QDBusConnection::disconnectFromBus(name);
 }

@@ -33,9 +33,9 @@ void loadSettings(ViewerState& state, const ProfileIni& ini, LayoutHost& host) {
         host.setWindowLeft(layout.winLeft);
         layout.winTop = ini.readInteger(kForm, "WinTop", 272);
         host.setWindowTop(layout.winTop);
-        layout.winHeight = ini.readInteger(kForm, "WinHeight", 669);
+        layout.winHeight = ini.readInteger(kForm, "WinHeight", kDesignClientHeight);
         host.setClientHeight(layout.winHeight);
-        layout.winWidth = ini.readInteger(kForm, "WinWidth", 891);
+        layout.winWidth = ini.readInteger(kForm, "WinWidth", kDesignClientWidth);
         host.setClientWidth(layout.winWidth);
         // FormResize stores the client size that resulted back into the layout.
         host.raiseResize();

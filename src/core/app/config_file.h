@@ -13,6 +13,10 @@ enum class SplitterId {
 
 enum class WindowShowState { Normal, Maximized, Minimized };
 
+// The main window's client size as designed: the size of a window whose layout names none.
+inline constexpr int kDesignClientHeight = 669;
+inline constexpr int kDesignClientWidth = 891;
+
 // What loading and saving the configuration need of the main window and its splitters.
 // The main window implements it; tests use a recording fake.
 class LayoutHost {
