@@ -12,6 +12,7 @@ packages=(
     clang-14 libclang-rt-14-dev
     libx11-dev xvfb xauth x11-utils xdotool imagemagick
     dbus-daemon trayer openbox
+    pandoc
     fonts-dejavu-core fonts-liberation2
     desktop-file-utils appstream dpkg-dev fakeroot
 )

@@ -1,6 +1,11 @@
 #include "checks/document_checks.h"
 
 #include "checks/describe.h"
+#include "core/logview/rtf_reader.h"
+
+#include <QByteArray>
+
+#include <algorithm>
 
 namespace brevolta::checks {
 
@@ -40,6 +45,35 @@ std::string compareDocuments(const RichDocument& a, const RichDocument& b, const
         if (!(fa == fb)) {
             return std::string(what) + ": the format at byte " + std::to_string(i) + " differs";
         }
+    }
+    return {};
+}
+
+std::string checkClipboardRtf(const RichDocument& doc) {
+    if (doc.text().contains('\r') || doc.text().contains('\n')) {
+        return {};
+    }
+    const DocPosition end = doc.endPosition();
+    const QByteArray copy = doc.toRtf({}, end);
+    for (const char c : copy) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return "toRtf writes bytes above 127: " + describe(copy);
+        }
+    }
+    RichDocument back;
+    if (!readRtf(copy, back)) {
+        return "toRtf gives a document readRtf refuses: " + describe(copy);
+    }
+    if (std::string failure = compareDocuments(doc, back, "toRtf read back"); !failure.empty()) {
+        return failure + " in " + describe(copy);
+    }
+    const DocPosition from{0, std::min<qsizetype>(1, doc.paragraphLength(0))};
+    const DocPosition to{end.paragraph, std::max<qsizetype>(0, end.offset - 1)};
+    const QByteArray part = doc.toRtf(from, to);
+    RichDocument partBack;
+    if (!readRtf(part, partBack) ||
+        partBack.plainText({}, partBack.endPosition()) != doc.plainText(from, to)) {
+        return "a part copied as RTF reads back otherwise: " + describe(part);
     }
     return {};
 }

@@ -15,4 +15,9 @@ std::string checkDocumentShape(const RichDocument& doc);
 // names the reading in the report.
 std::string compareDocuments(const RichDocument& a, const RichDocument& b, const char* what);
 
+// The clipboard form of a document is 7-bit text that reads back as the same text in the
+// same formats, and so is that of a part of it. Line breaks inside a paragraph (only "\'0d"
+// or "\'0a" give them) have no RTF form of their own: such documents are not checked.
+std::string checkClipboardRtf(const RichDocument& doc);
+
 }  // namespace brevolta::checks

@@ -223,7 +223,7 @@ std::string checkRenderRoundTrip(QByteArrayView data) {
         return std::to_string(doc.paragraphCount()) + " paragraphs, expected " +
                std::to_string(count) + " in " + describe(rtf);
     }
-    return {};
+    return checkClipboardRtf(doc);
 }
 
 }  // namespace brevolta::checks

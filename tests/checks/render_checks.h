@@ -14,8 +14,9 @@ namespace brevolta::checks {
 CategoryMask referenceCategories(QByteArrayView line);
 
 // Any bytes as a log rendered and read back: the view must show each line minus its tags,
-// per category, the same whatever the number of pieces. The first byte gives the length
-// (0 to 16) of the file name that follows; the rest is the log.
+// per category, the same whatever the number of pieces, and its clipboard form must read
+// back the same. The first byte gives the length (0 to 16) of the file name that follows;
+// the rest is the log.
 std::string checkRenderRoundTrip(QByteArrayView data);
 
 }  // namespace brevolta::checks

@@ -52,18 +52,8 @@ std::string checkRtfReader(QByteArrayView bytes) {
             !failure.empty()) {
             return failure;
         }
-        // The clipboard form reads back as the same text in the same formats. Line breaks
-        // inside a paragraph (only "\'0d" or "\'0a" give them) have no RTF form of their own.
-        if (!doc.text().contains('\r') && !doc.text().contains('\n')) {
-            const QByteArray copy = doc.toRtf(begin, end);
-            RichDocument back;
-            if (!readRtf(copy, back)) {
-                return "toRtf gives a document readRtf refuses: " + describe(copy);
-            }
-            if (std::string failure = compareDocuments(doc, back, "toRtf read back");
-                !failure.empty()) {
-                return failure + " in " + describe(copy);
-            }
+        if (std::string failure = checkClipboardRtf(doc); !failure.empty()) {
+            return failure;
         }
     } else {
         // Not RTF: every line (line-list rules) is one paragraph; no lines give one empty one.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace brevolta {
@@ -136,6 +138,72 @@ TEST_F(RichDocumentTest, RtfCopyReadsBackWithItsFormats) {
     EXPECT_EQ(back.formatAt(0), italicRed);
     EXPECT_EQ(back.formatAt(8), blue_);
     EXPECT_EQ(back.formatAt(back.paragraphStart(1)), colored(qRgb(1, 2, 3), 30));
+}
+
+// Other programs read the clipboard's RTF as 7-bit text: every byte above 127 goes as its
+// character, with the code page byte as the stand-in for readers without Unicode.
+TEST(RichDocumentRtf, CopyIsSevenBitAndEveryByteReadsBack) {
+    RichDocument doc;
+    QByteArray all;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\r' && b != '\n') {
+            all.append(static_cast<char>(b));
+        }
+    }
+    TextFormat viewColor;
+    viewColor.halfPoints = 20;
+    doc.appendText(all, viewColor);
+    doc.endParagraph(viewColor);
+    doc.appendText(toCp1251(u"Открыт для чтения файл"), colored(qRgb(0, 192, 0), 30));
+
+    const QByteArray rtf = doc.toRtf({0, 0}, doc.endPosition());
+    EXPECT_TRUE(std::all_of(rtf.begin(), rtf.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+    })) << rtf.constData();
+    EXPECT_TRUE(rtf.contains("\\uc1\\pard")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains("\\u1054\\'ce\\u1090\\'f2\\u1082\\'ea")) << rtf.constData();
+    for (const char* form : {"\\u1025\\'a8", "\\u8364\\'88", "\\u8470\\'b9", "\\u160\\'a0",
+                             "\\u152\\'98", "\\u1103\\'ff", "\\{", "\\}", "\\\\"}) {
+        EXPECT_TRUE(rtf.contains(form)) << form;
+    }
+
+    RichDocument back;
+    ASSERT_TRUE(readRtf(rtf, back));
+    EXPECT_EQ(paragraphs(back), paragraphs(doc));
+    EXPECT_EQ(back.formatAt(0), viewColor);
+    EXPECT_EQ(back.formatAt(back.paragraphStart(1)), colored(qRgb(0, 192, 0), 30));
+}
+
+// Characters beyond code page 1251 and UTF-16 units above 32767, as text from elsewhere may
+// hold them.
+TEST(RichDocumentRtf, UnicodeFormsAndTheirStandIns) {
+    struct Case {
+        const char* name;
+        std::u16string_view text;
+        const char* rtf;
+    };
+    const Case cases[] = {
+        {"ascii and markup", u"a{b}\\c", "a\\{b\\}\\\\c"},
+        {"cyrillic", u"Ёж", "\\u1025\\'a8\\u1078\\'e6"},
+        {"not in the code page", u"中", "\\u20013\\'3f"},
+        {"latin-1 letter the code page lacks", u"é", "\\u233\\'3f"},
+        {"unit above 32767 is negative", u"\uFF01", "\\u-255\\'3f"},
+        {"largest and smallest negative", u"\uFFFF\u8000", "\\u-1\\'3f\\u-32768\\'3f"},
+        {"outside the basic plane: two surrogates", u"x\U0001F600y",
+         "x\\u-10179\\'3f\\u-8704\\'3fy"},
+        {"a lone surrogate", u"\xD800", "\\u-10240\\'3f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringView text(c.text.data(), static_cast<qsizetype>(c.text.size()));
+        QByteArray rtf;
+        appendRtfUnicode(rtf, text);
+        EXPECT_EQ(rtf, QByteArray(c.rtf));
+        // Our reader turns them back into code page text: a surrogate pair is one character.
+        RichDocument back;
+        ASSERT_TRUE(readRtf("{\\rtf1\\ansi\\uc1 " + rtf + "}", back));
+        EXPECT_EQ(back.paragraphText(0), toCp1251(text));
+    }
 }
 
 TEST_F(RichDocumentTest, RtfCopyOfAPart) {

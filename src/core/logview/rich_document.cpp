@@ -1,11 +1,11 @@
 #include "core/logview/rich_document.h"
 
-#include "core/logview/render_log.h"
 #include "core/text/cp1251.h"
 
 #include <QColor>
 
 #include <algorithm>
+#include <array>
 
 namespace brevolta {
 
@@ -148,6 +148,36 @@ QString RichDocument::plainText(DocPosition from, DocPosition to) const {
 
 namespace {
 
+// The clipboard form of every byte of code page 1251 text, made once.
+const std::array<QByteArray, 256>& rtfByteForms() {
+    static const std::array<QByteArray, 256> forms = [] {
+        std::array<QByteArray, 256> all;
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            appendRtfUnicode(all[static_cast<std::size_t>(b)],
+                             fromCp1251(QByteArrayView(&byte, 1)));
+        }
+        return all;
+    }();
+    return forms;
+}
+
+// Code page 1251 text as appendRtfUnicode writes it, plain ASCII copied in runs.
+void appendRtfBytes(QByteArray& out, QByteArrayView text) {
+    const auto& forms = rtfByteForms();
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(text[i]);
+        if (b < 0x80 && b != '\\' && b != '{' && b != '}') {
+            continue;
+        }
+        out.append(text.sliced(runStart, i - runStart));
+        out.append(forms[b]);
+        runStart = i + 1;
+    }
+    out.append(text.sliced(runStart));
+}
+
 template <typename Visit>
 void forEachPiece(const RichDocument& doc, DocPosition from, DocPosition to, Visit visit) {
     if (to < from) {
@@ -187,7 +217,7 @@ QByteArray RichDocument::toRtf(DocPosition from, DocPosition to) const {
         out += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) +
                "\\blue" + QByteArray::number(qBlue(c)) + ';';
     }
-    out += "}\r\n\\pard";
+    out += "}\r\n\\uc1\\pard";
     forEachPiece(*this, from, to, [&](QByteArrayView text, const TextFormat& f, bool paraEnd) {
         if (paraEnd) {
             out += "\\par\r\n";
@@ -203,10 +233,34 @@ QByteArray RichDocument::toRtf(DocPosition from, DocPosition to) const {
             out += "\\fs" + QByteArray::number(f.halfPoints);
         }
         out += ' ';
-        appendRtfEscaped(out, text);
+        appendRtfBytes(out, text);
     });
     out += "}\r\n";
     return out;
+}
+
+void appendRtfUnicode(QByteArray& out, QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        if (unit < 0x80) {
+            if (unit == '\\' || unit == '{' || unit == '}') {
+                out += '\\';
+            }
+            out += static_cast<char>(unit);
+            continue;
+        }
+        out += "\\u";
+        out += QByteArray::number(static_cast<std::int16_t>(unit));
+        const QByteArray byte =
+            QChar::isSurrogate(unit) ? QByteArray() : toCp1251(text.sliced(i, 1));
+        // The stand-in goes as "\'hh" even when it is "?": a literal character right after
+        // the number makes some readers (pandoc 2.17) drop the character after it.
+        const auto b = static_cast<std::uint8_t>(byte.size() == 1 ? byte.front() : '?');
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\'";
+        out += kHex[b >> 4];
+        out += kHex[b & 0xF];
+    }
 }
 
 QString RichDocument::toHtml(DocPosition from, DocPosition to) const {

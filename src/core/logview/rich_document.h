@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QRgb>
 #include <QString>
+#include <QStringView>
 
 #include <compare>
 #include <cstdint>
@@ -130,7 +131,9 @@ public:
 
     // The text between two positions as UTF-16, paragraphs separated by '\n'.
     QString plainText(DocPosition from, DocPosition to) const;
-    // The text between two positions as an RTF document of its own, for the clipboard.
+    // The text between two positions as an RTF document of its own, for the clipboard: 7-bit
+    // text that every RTF reader decodes alike, whatever code page it assumes (see
+    // appendRtfUnicode).
     QByteArray toRtf(DocPosition from, DocPosition to) const;
     // The same as HTML, which most Linux programs take as rich text.
     QString toHtml(DocPosition from, DocPosition to) const;
@@ -145,5 +148,12 @@ private:
     FormatTable formats_;
     std::uint32_t lastFormat_ = 0;
 };
+
+// Text as 7-bit RTF: "\\", "{" and "}" escaped, every character above 127 as "\uN" and a
+// one-character stand-in for readers without Unicode ("\uc1"): its code page 1251 byte as
+// "\'hh", or "?" where the code page has none. N is a UTF-16 unit as a signed 16-bit number,
+// so units above 32767 are written negative and a character outside the basic plane is its
+// two surrogates, each with its own stand-in.
+void appendRtfUnicode(QByteArray& out, QStringView text);
 
 }  // namespace brevolta

@@ -4,8 +4,9 @@ namespace brevolta::rtf {
 
 bool continues(const ReaderState& end, const ReaderState& next) {
     if (end.stack.size() != next.stack.size() || end.pendingSkip != 0 || next.pendingSkip != 0 ||
-        end.colors != next.colors || end.red != next.red || end.green != next.green ||
-        end.blue != next.blue || end.entryHasValue != next.entryHasValue) {
+        end.afterHighSurrogate != next.afterHighSurrogate || end.colors != next.colors ||
+        end.red != next.red || end.green != next.green || end.blue != next.blue ||
+        end.entryHasValue != next.entryHasValue) {
         return false;
     }
     for (std::size_t i = 0; i < end.stack.size(); ++i) {

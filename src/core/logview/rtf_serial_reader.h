@@ -48,6 +48,7 @@ struct ReaderState {
     int red = 0, green = 0, blue = 0;
     bool entryHasValue = false;
     int pendingSkip = 0;
+    bool afterHighSurrogate = false;
 };
 
 // True when a reader resumed in state next at the start of a piece reads on as the reader
@@ -94,11 +95,13 @@ public:
         blue_ = state.blue;
         entryHasValue_ = state.entryHasValue;
         pendingSkip_ = state.pendingSkip;
+        afterHighSurrogate_ = state.afterHighSurrogate;
         return resume();
     }
 
     ReaderState state() const {
-        return {stack_, colors_, red_, green_, blue_, entryHasValue_, pendingSkip_};
+        return {stack_, colors_,        red_,         green_,
+                blue_,  entryHasValue_, pendingSkip_, afterHighSurrogate_};
     }
     // The outer group was closed: the document ends where this reader stopped.
     bool ended() const { return stack_.empty(); }
@@ -122,11 +125,13 @@ private:
                     }
                     stack_.push_back(stack_.back());
                     pendingSkip_ = 0;
+                    afterHighSurrogate_ = false;
                     ++p_;
                     break;
                 case '}':
                     stack_.pop_back();
                     pendingSkip_ = 0;
+                    afterHighSurrogate_ = false;
                     ++p_;
                     if (stack_.empty()) {
                         // The outer group is closed: the document ends here.
@@ -158,6 +163,7 @@ private:
         if (begin == end) {
             return;
         }
+        afterHighSurrogate_ = false;
         switch (top().dest) {
             case Dest::Text:
                 out_.appendText(QByteArrayView(reinterpret_cast<const char*>(begin), end - begin),
@@ -245,6 +251,9 @@ private:
             const auto n = std::clamp<long long>(hasParam ? param : 0, 0, end_ - p_);
             p_ += n;
             return;
+        }
+        if (w != "u") {
+            afterHighSurrogate_ = false;
         }
         Group& g = top();
         if (g.dest == Dest::Skip) {
@@ -339,21 +348,37 @@ private:
         }
     }
 
+    // N is a UTF-16 unit, written as a signed 16-bit number: units above 32767 come
+    // negative, and a character outside the basic plane comes as its two surrogates. Such a
+    // character is not in the code page: the pair gives one '?', as a lone surrogate does.
     void unicodeChar(long long value) {
         if (value < 0) {
-            value += 65536;  // RTF writes code points above 32767 as negative numbers
+            value += 65536;
         }
+        const bool pairEnd = afterHighSurrogate_;
+        afterHighSurrogate_ = false;
         char byte = '?';
+        bool shown = true;
         if (value >= 0 && value <= 0xFFFF) {
-            const auto ch = static_cast<char16_t>(value);
-            const QByteArray converted = toCp1251(QStringView(&ch, 1));
-            if (converted.size() == 1) {
-                byte = converted.front();
+            const auto unit = static_cast<char16_t>(value);
+            if (QChar::isHighSurrogate(unit)) {
+                afterHighSurrogate_ = true;
+            } else if (QChar::isLowSurrogate(unit)) {
+                shown = !pairEnd;
+            } else {
+                const QByteArray converted = toCp1251(QStringView(&unit, 1));
+                if (converted.size() == 1) {
+                    byte = converted.front();
+                }
             }
         }
         const int skip = top().ucSkip;
         pendingSkip_ = 0;
-        textByte(byte);
+        if (shown) {
+            const bool high = afterHighSurrogate_;
+            textByte(byte);
+            afterHighSurrogate_ = high;
+        }
         // The ANSI stand-ins that follow are for readers without Unicode.
         pendingSkip_ = skip;
     }
@@ -370,6 +395,8 @@ private:
     int red_ = 0, green_ = 0, blue_ = 0;
     bool entryHasValue_ = false;
     int pendingSkip_ = 0;
+    // The last thing read was the first half of a surrogate pair.
+    bool afterHighSurrogate_ = false;
 };
 
 // Reads a whole document in one pass into out, which it empties first; false when the

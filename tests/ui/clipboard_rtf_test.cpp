@@ -1,0 +1,119 @@
+// The clipboard's RTF as other programs read it: pandoc, a real RTF reader, must give the
+// same text as the clipboard's plain text.
+#include "main_window_fixture.h"
+
+#include "core/logview/rich_document.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <string>
+
+namespace brevolta::testing {
+namespace {
+
+// What pandoc reads from an RTF document, as plain text; a failure says why.
+::testing::AssertionResult pandocPlainText(const QByteArray& rtf, QString& text) {
+    const QString pandoc = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
+    if (pandoc.isEmpty()) {
+        return ::testing::AssertionFailure()
+               << "pandoc is not installed (scripts/install-deps.sh installs it)";
+    }
+    QProcess process;
+    process.start(pandoc, {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"),
+                           QStringLiteral("plain"), QStringLiteral("--wrap=none")});
+    if (!process.waitForStarted()) {
+        return ::testing::AssertionFailure() << "pandoc does not start";
+    }
+    process.write(rtf);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        return ::testing::AssertionFailure()
+               << "pandoc failed: " << process.readAllStandardError().toStdString();
+    }
+    text = QString::fromUtf8(process.readAllStandardOutput());
+    return ::testing::AssertionSuccess();
+}
+
+// The lines of a text without blanks at either end, runs of blanks as one and empty lines
+// left out: RTF readers differ in how they keep blanks and empty paragraphs, not in the
+// characters.
+std::string comparableLines(const QString& text) {
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString simplified = line.simplified();
+        if (!simplified.isEmpty()) {
+            lines << simplified;
+        }
+    }
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+QByteArray cp(const char* utf8) {
+    return toCp1251(QString::fromUtf8(utf8));
+}
+
+class ClipboardRtfTest : public MainWindowTest {};
+
+// Chosen in the tree with the mouse, selected and copied with the keys in the focused view.
+TEST_F(ClipboardRtfTest, PandocReadsTheCopiedLinesAsTheirPlainText) {
+    writeBytes(logPath(QStringLiteral("chat.log")),
+               cp("<clan> [Вася] Привет, {мир}! Путь: C:\\Games\\Logs\\\r\n"
+                  "12:30 <say> Latin text, кириллица: \\par {\\b} }{\r\n"
+                  "<system> Соединение установлено. Ёлка, №5, €10\r\n"
+                  "plain \\'e0 \\u1040? line\r\n"));
+    startWithLogDir();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    QTreeWidgetItem* item = node(QStringLiteral("chat.log"));
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(window->TV_logs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      window->TV_logs->visualItemRect(item).center());
+    ASSERT_EQ(state.selectedFileName, QStringLiteral("chat.log"));
+    ASSERT_EQ(QApplication::focusWidget(), window->RzRichEdit1);
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* mime = clipboard->mimeData();
+    ASSERT_NE(mime, nullptr);
+    const QString plain = mime->text();
+    ASSERT_TRUE(plain.contains(QStringLiteral("Привет, {мир}! Путь: C:\\Games\\Logs\\")))
+        << plain.toStdString();
+    const QByteArray rtf = mime->data(QStringLiteral("text/rtf"));
+    ASSERT_FALSE(rtf.isEmpty());
+    EXPECT_TRUE(std::all_of(rtf.begin(), rtf.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+    })) << rtf.constData();
+
+    QString read;
+    ASSERT_TRUE(pandocPlainText(rtf, read));
+    EXPECT_EQ(comparableLines(read), comparableLines(plain)) << rtf.constData();
+}
+
+// Every character the view can hold, and characters from elsewhere whose UTF-16 units are
+// above 32767 (written as negative numbers).
+TEST(ClipboardRtfForms, PandocReadsEveryCharacterOfTheCodePage) {
+    QByteArray bytes;
+    for (int b = 0x21; b < 0x100; ++b) {
+        bytes.append(static_cast<char>(b));
+    }
+    QString text = fromCp1251(bytes) + QStringLiteral(" \u4E2D\uFF01\uFFFD\uE000 é");
+    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049\r\n\\uc1\\pard ";
+    appendRtfUnicode(rtf, text);
+    rtf += "\\par\r\n}\r\n";
+
+    QString read;
+    ASSERT_TRUE(pandocPlainText(rtf, read));
+    EXPECT_EQ(comparableLines(read), comparableLines(text)) << rtf.constData();
+}
+
+}  // namespace
+}  // namespace brevolta::testing
