@@ -10,6 +10,9 @@ namespace brevolta {
 // "\par", "\pard", "\plain", "\cfN", "\fN", "\fsN", "\i", "\ul" (with their "0" forms),
 // "\viewkind", "\uc", "\uN", "\'hh", "\ansicpg1251" and the escaped "\\", "\{", "\}".
 // Unknown control words and destinations ("{\*...}", font tables) are skipped.
+// "\uN" takes N as a signed 16-bit UTF-16 unit (negative above 32767) and a surrogate pair
+// as one character; characters code page 1251 lacks become "?", and the "\uc" stand-ins
+// after each are skipped.
 //
 // The program writes every paragraph prefix ending in "\fsN\" directly followed by the
 // line's text. The backslash right after a "\fsN" parameter therefore ends the control
