@@ -14,13 +14,13 @@
 
 #include "app/main_window.h"
 #include "core/app/viewer_state.h"
+#include "core/base/cp1251.h"
+#include "core/base/large_buffer.h"
+#include "core/io/file_io.h"
 #include "core/logview/log_filter.h"
 #include "core/logview/render_log.h"
 #include "core/logview/rich_document.h"
 #include "core/logview/rtf_reader.h"
-#include "core/platform/file_io.h"
-#include "core/platform/large_buffer.h"
-#include "core/text/cp1251.h"
 #include "core/text/line_list.h"
 #include "logview/message_view.h"
 #include "platform/error_boundary.h"
@@ -253,7 +253,8 @@ int runStages(const QString& path, int runs) {
             lines = LineList();
             bytes = QByteArray();
         });
-        stage(load[3], [&] { RenderLog(filteredText, state, renderedRtf); });
+        stage(load[3],
+              [&] { RenderLog(filteredText, state.colors, state.selectedFileName, renderedRtf); });
         RichDocument doc;
         stage(load[4], [&] {
             view.clear();
@@ -283,7 +284,8 @@ int runStages(const QString& path, int runs) {
             bytes = QByteArray();
             filteredText.assign(std::move(result.lineListBytes));
         });
-        stage(filter[3], [&] { RenderLog(filteredText, state, renderedRtf); });
+        stage(filter[3],
+              [&] { RenderLog(filteredText, state.colors, state.selectedFileName, renderedRtf); });
         RichDocument doc;
         stage(filter[4], [&] {
             view.clear();

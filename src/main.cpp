@@ -1,6 +1,6 @@
 #include "app/main_window.h"
 #include "core/app/viewer_state.h"
-#include "core/platform/large_buffer.h"
+#include "core/base/large_buffer.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "platform/error_boundary.h"

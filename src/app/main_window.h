@@ -3,7 +3,7 @@
 #include "app/file_dialogs.h"
 #include "core/app/config_file.h"
 #include "core/app/viewer_state.h"
-#include "core/platform/profile_ini.h"
+#include "core/io/profile_ini.h"
 #include "dialogs/settings_dialog.h"
 #include "platform/notification_area.h"
 #include "platform/program_folders.h"

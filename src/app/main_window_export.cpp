@@ -1,7 +1,7 @@
 // Saving the lines the view was last built from as a log file.
 #include "app/main_window.h"
 
-#include "core/platform/file_io.h"
+#include "core/io/file_io.h"
 #include "core/text/line_list.h"
 
 namespace brevolta {

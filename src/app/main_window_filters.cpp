@@ -2,8 +2,8 @@
 #include "app/main_window.h"
 
 #include "app/window_style.h"
-#include "core/platform/file_io.h"
-#include "core/text/cp1251.h"
+#include "core/base/cp1251.h"
+#include "core/io/file_io.h"
 #include "logview/message_view.h"
 #include "widgets/group_bar.h"
 #include "widgets/status_pane.h"

@@ -1,11 +1,11 @@
 // Choosing the log folder and a file, and loading it whole or through the filters.
 #include "app/main_window.h"
 
+#include "core/base/cp1251.h"
+#include "core/io/file_io.h"
 #include "core/logview/log_filter.h"
 #include "core/logview/log_listing.h"
 #include "core/logview/render_log.h"
-#include "core/platform/file_io.h"
-#include "core/text/cp1251.h"
 #include "core/text/line_list.h"
 #include "logview/message_view.h"
 #include "widgets/status_pane.h"
@@ -136,7 +136,7 @@ void MainWindow::Load_logExecute() {
 // that is not a number leaves the view showing what it showed; once the view holds the
 // document, the stream's copy is not needed any more.
 void MainWindow::showFilteredText() {
-    RenderLog(*state_.filteredText, state_, *state_.renderedRtf);
+    RenderLog(*state_.filteredText, state_.colors, state_.selectedFileName, *state_.renderedRtf);
     ViewUpdateGuard guard(RzRichEdit1);
     RzRichEdit1->clear();
     state_.renderedRtf->rewind();

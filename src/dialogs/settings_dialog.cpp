@@ -1,7 +1,7 @@
 #include "dialogs/settings_dialog.h"
 
 #include "core/app/viewer_state.h"
-#include "core/text/str_to_int.h"
+#include "core/base/str_to_int.h"
 #include "dialogs/color_edit.h"
 #include "dialogs/font_combo_box.h"
 #include "platform/error_boundary.h"

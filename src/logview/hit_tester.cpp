@@ -1,6 +1,6 @@
 #include "logview/hit_tester.h"
 
-#include "core/text/clamp_to_int.h"
+#include "core/base/clamp_to_int.h"
 
 #include <QTextLayout>
 

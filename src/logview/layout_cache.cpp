@@ -1,7 +1,7 @@
 #include "logview/layout_cache.h"
 
-#include "core/text/clamp_to_int.h"
-#include "core/text/cp1251.h"
+#include "core/base/clamp_to_int.h"
+#include "core/base/cp1251.h"
 
 #include <QFontMetricsF>
 #include <QTextOption>

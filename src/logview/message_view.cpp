@@ -1,9 +1,9 @@
 #include "logview/message_view.h"
 
+#include "core/base/clamp_to_int.h"
+#include "core/io/file_io.h"
 #include "core/logview/caret_motion.h"
 #include "core/logview/rtf_reader.h"
-#include "core/platform/file_io.h"
-#include "core/text/clamp_to_int.h"
 
 #include <QApplication>
 #include <QClipboard>

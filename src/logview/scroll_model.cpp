@@ -1,6 +1,6 @@
 #include "logview/scroll_model.h"
 
-#include "core/text/clamp_to_int.h"
+#include "core/base/clamp_to_int.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "platform/error_boundary.h"
 
-#include "core/text/app_error.h"
+#include "core/base/app_error.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

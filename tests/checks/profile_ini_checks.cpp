@@ -1,9 +1,9 @@
 #include "checks/profile_ini_checks.h"
 
 #include "checks/describe.h"
-#include "core/platform/profile_ini.h"
-#include "core/text/app_error.h"
-#include "core/text/str_to_int.h"
+#include "core/base/app_error.h"
+#include "core/base/str_to_int.h"
+#include "core/io/profile_ini.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "checks/describe.h"
 #include "checks/document_checks.h"
-#include "core/app/viewer_state.h"
+#include "core/logview/color_texts.h"
 #include "core/logview/render_log.h"
 #include "core/logview/rtf_reader.h"
 #include "core/text/line_list.h"

@@ -1,9 +1,9 @@
 #include "checks/str_to_int_checks.h"
 
 #include "checks/describe.h"
-#include "core/text/app_error.h"
-#include "core/text/cp1251.h"
-#include "core/text/str_to_int.h"
+#include "core/base/app_error.h"
+#include "core/base/cp1251.h"
+#include "core/base/str_to_int.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "core/app/config_file.h"
 
-#include "core/platform/file_io.h"
-#include "core/platform/profile_ini.h"
-#include "core/text/app_error.h"
+#include "core/base/app_error.h"
+#include "core/io/file_io.h"
+#include "core/io/profile_ini.h"
 
 #include <gtest/gtest.h>
 

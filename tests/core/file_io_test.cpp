@@ -1,6 +1,6 @@
-#include "core/platform/file_io.h"
+#include "core/io/file_io.h"
 
-#include "core/text/app_error.h"
+#include "core/base/app_error.h"
 
 #include "support/error_message.h"
 #include "support/native_names.h"

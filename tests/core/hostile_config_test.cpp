@@ -3,7 +3,7 @@
 // program's own keys and keeps every other line byte for byte.
 #include "core/app/config_file.h"
 
-#include "core/platform/profile_ini.h"
+#include "core/io/profile_ini.h"
 
 #include <gtest/gtest.h>
 

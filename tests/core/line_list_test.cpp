@@ -1,6 +1,6 @@
 #include "core/text/line_list.h"
 
-#include "core/text/app_error.h"
+#include "core/base/app_error.h"
 
 #include <gtest/gtest.h>
 

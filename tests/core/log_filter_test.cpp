@@ -1,6 +1,6 @@
 #include "core/logview/log_filter.h"
 
-#include "core/text/cp1251.h"
+#include "core/base/cp1251.h"
 
 #include <gtest/gtest.h>
 

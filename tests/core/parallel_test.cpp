@@ -1,7 +1,7 @@
-#include "core/platform/parallel.h"
+#include "core/base/parallel.h"
 
-#include "core/platform/file_io.h"
-#include "core/text/app_error.h"
+#include "core/base/app_error.h"
+#include "core/io/file_io.h"
 
 #include <gtest/gtest.h>
 

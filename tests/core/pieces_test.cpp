@@ -2,11 +2,11 @@
 // walking one in place, filtering, rendering, reading the rendered document) must give the
 // result of one pass, whatever the number of pieces and wherever the cuts fall.
 
+#include "core/base/cp1251.h"
+#include "core/base/parallel.h"
 #include "core/logview/log_filter.h"
 #include "core/logview/render_log.h"
 #include "core/logview/rtf_reader.h"
-#include "core/platform/parallel.h"
-#include "core/text/cp1251.h"
 #include "core/text/line_list.h"
 
 #include "support/mixed_log.h"

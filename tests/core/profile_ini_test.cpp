@@ -1,7 +1,7 @@
-#include "core/platform/profile_ini.h"
+#include "core/io/profile_ini.h"
 
-#include "core/platform/file_io.h"
-#include "core/text/app_error.h"
+#include "core/base/app_error.h"
+#include "core/io/file_io.h"
 
 #include "support/error_message.h"
 

@@ -1,7 +1,8 @@
 #include "core/logview/render_log.h"
 
-#include "core/text/app_error.h"
-#include "core/text/cp1251.h"
+#include "core/app/viewer_state.h"
+#include "core/base/app_error.h"
+#include "core/base/cp1251.h"
 
 #include <gtest/gtest.h>
 
@@ -287,7 +288,7 @@ TEST_F(RenderLogStreams, ReadsWholeSourceAndReplacesTheDocument) {
     source_.bytes = "first\r\n<say> second\r\n";
     source_.position = 7;  // RenderLog reads from the start, wherever the stream stands
     rendered_.assign("old content that is longer than nothing");
-    RenderLog(source_, state_, rendered_);
+    RenderLog(source_, state_.colors, state_.selectedFileName, rendered_);
 
     EXPECT_EQ(source_.bytes, "first\r\n<say> second\r\n");
     EXPECT_EQ(source_.position, source_.bytes.size());
@@ -305,7 +306,7 @@ TEST_F(RenderLogStreams, ConversionErrorLeavesTheDocument) {
     rendered_.assign("previous");
     rendered_.position = 3;
     state_.color(ColorSlot::War) = "red";
-    EXPECT_THROW(RenderLog(source_, state_, rendered_), AppError);
+    EXPECT_THROW(RenderLog(source_, state_.colors, state_.selectedFileName, rendered_), AppError);
     EXPECT_EQ(rendered_.bytes, "previous");
     EXPECT_EQ(rendered_.position, 3);
     EXPECT_EQ(source_.bytes, "<clan> a\r\n");

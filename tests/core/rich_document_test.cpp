@@ -1,7 +1,7 @@
 #include "core/logview/rich_document.h"
 
+#include "core/base/cp1251.h"
 #include "core/logview/rtf_reader.h"
-#include "core/text/cp1251.h"
 
 #include "support/text_format_printer.h"
 

@@ -1,9 +1,9 @@
 #include "core/logview/rtf_reader.h"
 #include "core/logview/plain_text_reader.h"
 
+#include "core/base/app_error.h"
+#include "core/base/cp1251.h"
 #include "core/logview/render_log.h"
-#include "core/text/app_error.h"
-#include "core/text/cp1251.h"
 
 #include "support/text_format_printer.h"
 

@@ -1,6 +1,6 @@
-#include "core/text/str_to_int.h"
+#include "core/base/str_to_int.h"
 
-#include "core/text/app_error.h"
+#include "core/base/app_error.h"
 
 #include <gtest/gtest.h>
 

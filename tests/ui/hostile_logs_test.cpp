@@ -4,7 +4,7 @@
 // in the view showing the file or in the error box, with the window still usable.
 #include "main_window_fixture.h"
 
-#include "core/platform/file_io.h"
+#include "core/io/file_io.h"
 #include "support/without_root_rights.h"
 #include "widgets/status_pane.h"
 

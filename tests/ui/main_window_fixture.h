@@ -2,7 +2,7 @@
 
 #include "app/main_window.h"
 #include "core/app/viewer_state.h"
-#include "core/text/cp1251.h"
+#include "core/base/cp1251.h"
 #include "logview/message_view.h"
 #include "platform/error_boundary.h"
 

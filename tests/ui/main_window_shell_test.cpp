@@ -1,7 +1,7 @@
 // The application shell: start-up, layout from config.ini, keys, tray, status bar, shutdown.
 #include "main_window_fixture.h"
 
-#include "core/platform/profile_ini.h"
+#include "core/io/profile_ini.h"
 #include "widgets/group_bar.h"
 #include "widgets/percent_splitter.h"
 #include "widgets/status_pane.h"

@@ -1,7 +1,7 @@
 #include "logview/message_view.h"
 
-#include "core/text/app_error.h"
-#include "core/text/cp1251.h"
+#include "core/base/app_error.h"
+#include "core/base/cp1251.h"
 
 #include <gtest/gtest.h>
 

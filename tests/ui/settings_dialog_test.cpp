@@ -1,7 +1,7 @@
 #include "dialogs/settings_dialog.h"
 
 #include "core/app/viewer_state.h"
-#include "core/text/app_error.h"
+#include "core/base/app_error.h"
 #include "core/text/color_number.h"
 #include "dialogs/color_edit.h"
 #include "dialogs/font_combo_box.h"

@@ -1,7 +1,7 @@
 #include "core/app/config_file.h"
 
-#include "core/platform/profile_ini.h"
-#include "core/text/cp1251.h"
+#include "core/base/cp1251.h"
+#include "core/io/profile_ini.h"
 
 namespace brevolta {
 

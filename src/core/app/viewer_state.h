@@ -1,11 +1,12 @@
 #pragma once
 
+#include "core/logview/color_texts.h"
+#include "core/logview/log_filter.h"
 #include "core/text/memory_stream.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -20,24 +21,6 @@ struct MyVariant {
     std::int32_t winTop = 0;
     std::int32_t winHeight = 0;  // client area, kept current by FormResize
     std::int32_t winWidth = 0;
-};
-
-// The eight message categories that have a colour, in colour-table order (index 1 to 8 of
-// the rendered log's colour table), which is also the order of config.ini and the settings
-// dialog.
-enum class ColorSlot { Clan, Privat, Group, Say, Info, System, War, Magic };
-inline constexpr int kColorSlotCount = 8;
-using ColorTexts = std::array<QByteArray, kColorSlotCount>;
-
-// The nine filter slots; an empty slot is off.
-struct FilterSlots {
-    QByteArray clan, privat, group, say, war, info, system, magic, custom;
-
-    bool anySet() const {
-        return !(clan.isEmpty() && privat.isEmpty() && group.isEmpty() && say.isEmpty() &&
-                 war.isEmpty() && info.isEmpty() && system.isEmpty() && magic.isEmpty() &&
-                 custom.isEmpty());
-    }
 };
 
 // Everything the handlers of the main window and the settings dialog share. One object,

@@ -1,6 +1,6 @@
 #include "core/logview/caret_motion.h"
 
-#include "core/text/cp1251.h"
+#include "core/base/cp1251.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "core/logview/log_filter.h"
 
-#include "core/platform/large_buffer.h"
-#include "core/platform/parallel.h"
+#include "core/base/large_buffer.h"
+#include "core/base/parallel.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,11 +1,21 @@
 #pragma once
 
-#include "core/app/viewer_state.h"
 #include "core/text/line_list.h"
 
 #include <QByteArray>
 
 namespace brevolta {
+
+// The nine filter slots; an empty slot is off.
+struct FilterSlots {
+    QByteArray clan, privat, group, say, war, info, system, magic, custom;
+
+    bool anySet() const {
+        return !(clan.isEmpty() && privat.isEmpty() && group.isEmpty() && say.isEmpty() &&
+                 war.isEmpty() && info.isEmpty() && system.isEmpty() && magic.isEmpty() &&
+                 custom.isEmpty());
+    }
+};
 
 // A line passes when it contains the text of one of the category slots or the custom slot
 // (an empty slot matches nothing; byte-exact, case-sensitive), or, failing that, when the

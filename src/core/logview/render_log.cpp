@@ -1,10 +1,10 @@
 #include "core/logview/render_log.h"
 
+#include "core/base/cp1251.h"
+#include "core/base/large_buffer.h"
+#include "core/base/parallel.h"
+#include "core/base/str_to_int.h"
 #include "core/logview/log_categories.h"
-#include "core/platform/large_buffer.h"
-#include "core/platform/parallel.h"
-#include "core/text/cp1251.h"
-#include "core/text/str_to_int.h"
 
 #include <algorithm>
 #include <array>
@@ -368,14 +368,14 @@ QByteArray renderLogDocument(QByteArrayView lineListBytes, const ColorTexts& col
     return renderPieces(LinePieces(lineListBytes, pieces), colors, fileName);
 }
 
-void RenderLog(MemoryStream& source, const ViewerState& state, MemoryStream& renderedRtf) {
+void RenderLog(MemoryStream& source, const ColorTexts& colors, const QString& selectedFileName,
+               MemoryStream& renderedRtf) {
     source.rewind();
     // Walked in place: no index of the lines is built for a text that is read only once.
     const QByteArray bytes = source.remaining();
     source.position = source.bytes.size();
-    const QByteArray fileName = toCp1251(state.selectedFileName);
-    renderedRtf.assign(
-        renderLogDocument(bytes, state.colors, fileName, parallelPieces(bytes.size())));
+    const QByteArray fileName = toCp1251(selectedFileName);
+    renderedRtf.assign(renderLogDocument(bytes, colors, fileName, parallelPieces(bytes.size())));
 }
 
 QByteArray welcomeDocument() {

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "core/app/viewer_state.h"
+#include "core/logview/color_texts.h"
 #include "core/text/line_list.h"
+#include "core/text/memory_stream.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 namespace brevolta {
 
@@ -31,9 +33,11 @@ QByteArray renderLogDocument(QByteArrayView lineListBytes, const ColorTexts& col
                              QByteArrayView fileName, int pieces);
 
 // RenderLog(Source): reads source from its start to its end as a line list and replaces the
-// content of renderedRtf with the document, leaving its position at its end (and source's
-// at its end). On a conversion error nothing is changed.
-void RenderLog(MemoryStream& source, const ViewerState& state, MemoryStream& renderedRtf);
+// content of renderedRtf with the document in the viewer state's colours, headed by its
+// selected file name, leaving its position at its end (and source's at its end). On a
+// conversion error nothing is changed.
+void RenderLog(MemoryStream& source, const ColorTexts& colors, const QString& selectedFileName,
+               MemoryStream& renderedRtf);
 
 // The seven lines of the welcome document, written out with CR LF.
 QByteArray welcomeDocument();

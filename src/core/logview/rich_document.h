@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/large_buffer.h"
+#include "core/base/large_buffer.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
 #include "core/logview/rtf_parallel_reader.h"
 
+#include "core/base/parallel.h"
 #include "core/logview/rtf_serial_reader.h"
-#include "core/platform/parallel.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 #include "core/logview/rtf_reader.h"
 
+#include "core/base/parallel.h"
 #include "core/logview/plain_text_reader.h"
 #include "core/logview/rtf_parallel_reader.h"
 #include "core/logview/rtf_serial_reader.h"
-#include "core/platform/parallel.h"
 
 #include <optional>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/base/cp1251.h"
 #include "core/logview/rich_document.h"
 #include "core/logview/rtf_tokenizer.h"
-#include "core/text/cp1251.h"
 
 #include <QByteArrayView>
 

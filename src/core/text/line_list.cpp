@@ -2,9 +2,9 @@
 
 #include "core/text/line_breaks.h"
 
-#include "core/platform/file_io.h"
-#include "core/platform/large_buffer.h"
-#include "core/platform/parallel.h"
+#include "core/base/large_buffer.h"
+#include "core/base/parallel.h"
+#include "core/io/file_io.h"
 
 #include <algorithm>
 #include <array>

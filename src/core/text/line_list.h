@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/platform/large_buffer.h"
+#include "core/base/large_buffer.h"
 #include "core/text/line_breaks.h"
 
 #include <QByteArray>

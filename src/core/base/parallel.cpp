@@ -1,4 +1,4 @@
-#include "core/platform/parallel.h"
+#include "core/base/parallel.h"
 
 #include <QSemaphore>
 #include <QThread>

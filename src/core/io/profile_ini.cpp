@@ -1,8 +1,8 @@
-#include "core/platform/profile_ini.h"
+#include "core/io/profile_ini.h"
 
-#include "core/platform/file_io.h"
-#include "core/text/app_error.h"
-#include "core/text/str_to_int.h"
+#include "core/base/app_error.h"
+#include "core/base/str_to_int.h"
+#include "core/io/file_io.h"
 
 #include <QFile>
 

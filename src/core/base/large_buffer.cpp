@@ -1,4 +1,4 @@
-#include "core/platform/large_buffer.h"
+#include "core/base/large_buffer.h"
 
 #include <cstdint>
 

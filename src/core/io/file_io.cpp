@@ -1,9 +1,9 @@
-#include "core/platform/file_io.h"
+#include "core/io/file_io.h"
 
-#include "core/platform/large_buffer.h"
-#include "core/platform/parallel.h"
-#include "core/text/app_error.h"
-#include "core/text/cp1251.h"
+#include "core/base/app_error.h"
+#include "core/base/cp1251.h"
+#include "core/base/large_buffer.h"
+#include "core/base/parallel.h"
 
 #include <QDir>
 #include <QFile>

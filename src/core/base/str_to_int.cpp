@@ -1,7 +1,7 @@
-#include "core/text/str_to_int.h"
+#include "core/base/str_to_int.h"
 
-#include "core/text/app_error.h"
-#include "core/text/cp1251.h"
+#include "core/base/app_error.h"
+#include "core/base/cp1251.h"
 
 namespace brevolta {
 
