@@ -10,7 +10,7 @@ packages=(
     qt6-translations-l10n
     libgtest-dev libgmock-dev
     clang-14 libclang-rt-14-dev
-    libx11-dev xvfb xauth x11-utils xdotool imagemagick
+    libx11-dev xvfb xauth x11-utils xdotool xclip imagemagick
     dbus-daemon trayer openbox
     pandoc
     fonts-dejavu-core fonts-liberation2
