@@ -367,7 +367,10 @@ int runWindow(const QString& path, int runs) {
     }
     check(window.firstActivationDone(), "the main window was never activated");
     noErrors();
-    MessageView* view = window.RzRichEdit1;
+    // The controls, found by their object names as the tests find them.
+    auto* view = window.findChild<MessageView*>(QStringLiteral("RzRichEdit1"));
+    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("TV_logs"));
+    check(view != nullptr && tree != nullptr, "the main window has no view or file tree");
     PaintCounter paints(view->viewport());
     paints.paintNow();
     QApplication::processEvents();
@@ -375,8 +378,7 @@ int runWindow(const QString& path, int runs) {
     const qint64 baseline = procStatus("VmRSS");
     std::printf("memory baseline %lld\n", static_cast<long long>(baseline));
 
-    const QList<QTreeWidgetItem*> found =
-        window.TV_logs->findItems(file.fileName(), Qt::MatchExactly);
+    const QList<QTreeWidgetItem*> found = tree->findItems(file.fileName(), Qt::MatchExactly);
     check(!found.isEmpty(), "the log is not in the file tree");
     QTreeWidgetItem* node = found.constFirst();
 
@@ -404,13 +406,13 @@ int runWindow(const QString& path, int runs) {
     ScrollSamples wholeScrolling;
     for (int r = 0; r < runs; ++r) {
         {
-            const QSignalBlocker blocker(window.TV_logs);
-            window.TV_logs->clearSelection();
-            window.TV_logs->setCurrentItem(nullptr);
+            const QSignalBlocker blocker(tree);
+            tree->clearSelection();
+            tree->setCurrentItem(nullptr);
         }
         QApplication::processEvents();
         chosen.push_back(measurePeak([&] {
-            window.TV_logs->setCurrentItem(node);
+            tree->setCurrentItem(node);
             paints.paintNow();
         }));
         check(view->firstVisibleParagraph() == 0, "the view does not start at the first line");

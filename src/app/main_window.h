@@ -122,7 +122,19 @@ public:
     void setSplitterPercent(SplitterId id, int percent) override;
     int splitterPercent(SplitterId id) const override;
 
+    ViewerState& state() { return state_; }
+    bool firstActivationDone() const { return activated_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // --- Controls ---------------------------------------------------------------------------
+    // Each carries its name as its object name, which is how tests and tools find it.
     QTabWidget* RzPageControl1 = nullptr;
     QWidget* TabSheet2 = nullptr;
     QWidget* TabSheet1 = nullptr;
@@ -168,17 +180,6 @@ public:
     QAction* Save_file = nullptr;
     QAction* Load_log = nullptr;
 
-    ViewerState& state() { return state_; }
-    bool firstActivationDone() const { return activated_; }
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     void buildControls();
     void buildFileColumn();
     void buildMessagePane();

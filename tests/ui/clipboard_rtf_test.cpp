@@ -73,10 +73,10 @@ TEST_F(ClipboardRtfTest, PandocReadsTheCopiedLinesAsTheirPlainText) {
 
     QTreeWidgetItem* item = node(QStringLiteral("chat.log"));
     ASSERT_NE(item, nullptr);
-    QTest::mouseClick(window->TV_logs->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      window->TV_logs->visualItemRect(item).center());
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      tree()->visualItemRect(item).center());
     ASSERT_EQ(state.selectedFileName, QStringLiteral("chat.log"));
-    ASSERT_EQ(QApplication::focusWidget(), window->RzRichEdit1);
+    ASSERT_EQ(QApplication::focusWidget(), view());
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();

@@ -119,7 +119,6 @@ protected:
         writeBytes(logPath(QStringLiteral("ok.log")), "<say> fine\r\n");
     }
 
-    MessageView* view() const { return window->RzRichEdit1; }
     qsizetype paragraphCount() const { return view()->document().paragraphCount(); }
 
     // After whatever the last load did: nothing is left disabled or frozen, the view paints,
@@ -128,9 +127,9 @@ protected:
         EXPECT_TRUE(view()->isEnabled());
         EXPECT_FALSE(view()->isUpdating());
         EXPECT_TRUE(view()->updatesEnabled());
-        EXPECT_TRUE(window->TV_logs->updatesEnabled());
-        EXPECT_TRUE(window->TV_logs->isEnabled());
-        EXPECT_EQ(window->RzStatusPane4->text(), QStringLiteral("Ожидание..."));
+        EXPECT_TRUE(tree()->updatesEnabled());
+        EXPECT_TRUE(tree()->isEnabled());
+        EXPECT_EQ(statusPane("RzStatusPane4")->text(), QStringLiteral("Ожидание..."));
         EXPECT_FALSE(view()->grab().isNull());
         const std::size_t errorsBefore = errors.size();
         select(QStringLiteral("ok.log"));
@@ -218,13 +217,13 @@ TEST_F(BigLogsTest, TenMillionEmptyLines) {
     EXPECT_EQ(view()->lastVisibleParagraph(), paragraphCount() - 1);
 
     // No line is a clan line: the filter leaves only the heading.
-    window->Clan->trigger();
+    action("Clan")->trigger();
     EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(filteredText().isEmpty());
     EXPECT_TRUE(shownLines().isEmpty());
     EXPECT_TRUE(viewParagraphs().value(0).contains(QStringLiteral("empty-lines.log")));
     select(QStringLiteral("ok.log"));
-    window->Filter_clear->trigger();
+    action("Filter_clear")->trigger();
     expectUsable();
 }
 
@@ -369,8 +368,8 @@ TEST_F(HostileLogsTest, EntriesThatAreNoReadableFilesFailAtOnceWithTheOpenError)
 
     startWithLogDir();
     QStringList listed;
-    for (int i = 0; i < window->TV_logs->topLevelItemCount(); ++i) {
-        listed << window->TV_logs->topLevelItem(i)->text(0);
+    for (int i = 0; i < tree()->topLevelItemCount(); ++i) {
+        listed << tree()->topLevelItem(i)->text(0);
     }
     listed.sort();
     EXPECT_EQ(listed, (QStringList{QStringLiteral("locked.log"), QStringLiteral("loop.log"),

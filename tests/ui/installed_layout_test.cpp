@@ -151,7 +151,8 @@ TEST_F(InstalledLayoutTest, TheGuildPagesAreFoundInTheShareFolder) {
     start();
     for (const char* name :
          {"a_volcshebnikov", "a_boevoi_iskustv", "a_boevoi_magii", "a_celitelei"}) {
-        const QString page = window->referencePage->guildPagePath(QLatin1String(name));
+        const QString page =
+            control<ReferencePage>("TabSheet1")->guildPagePath(QLatin1String(name));
         EXPECT_TRUE(page.startsWith(appDir())) << page.toStdString();
         EXPECT_TRUE(QFileInfo(page).isFile()) << page.toStdString();
     }

@@ -106,7 +106,6 @@ protected:
         startActive("[Form]\r\nPathDir_log=" + toCp1251(logDir()) + "\r\n");
     }
 
-    QTreeWidget* tree() const { return window->findChild<QTreeWidget*>(QStringLiteral("TV_logs")); }
     QString pane(const char* name) const {
         return window->findChild<StatusPane*>(QLatin1String(name))->text();
     }

@@ -5,9 +5,11 @@
 #include "core/base/cp1251.h"
 #include "logview/message_view.h"
 #include "platform/error_boundary.h"
+#include "widgets/status_pane.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,6 +19,8 @@
 #include <memory>
 #include <optional>
 #include <queue>
+#include <stdexcept>
+#include <string>
 
 namespace brevolta::testing {
 
@@ -112,20 +116,35 @@ protected:
         start(area);
     }
 
+    // A control of the main window, found by its object name as a person's tools find it;
+    // a missing one fails the test.
+    template <class T>
+    T* control(const char* name) const {
+        auto* found = window->findChild<T*>(QLatin1String(name));
+        if (found == nullptr) {
+            throw std::runtime_error(std::string("the main window has no control named ") + name);
+        }
+        return found;
+    }
+    QTreeWidget* tree() const { return control<QTreeWidget>("TV_logs"); }
+    MessageView* view() const { return control<MessageView>("RzRichEdit1"); }
+    StatusPane* statusPane(const char* name) const { return control<StatusPane>(name); }
+    QAction* action(const char* name) const { return control<QAction>(name); }
+
     QTreeWidgetItem* node(const QString& name) const {
-        const auto found = window->TV_logs->findItems(name, Qt::MatchExactly);
+        const auto found = tree()->findItems(name, Qt::MatchExactly);
         return found.isEmpty() ? nullptr : found.constFirst();
     }
 
     void select(const QString& name) {
         QTreeWidgetItem* item = node(name);
         ASSERT_NE(item, nullptr) << name.toStdString();
-        window->TV_logs->setCurrentItem(item);
+        tree()->setCurrentItem(item);
     }
 
     // The view's paragraphs as text.
     QStringList viewParagraphs() const {
-        const RichDocument& doc = window->RzRichEdit1->document();
+        const RichDocument& doc = view()->document();
         QStringList out;
         for (qsizetype p = 0; p < doc.paragraphCount(); ++p) {
             out << fromCp1251(doc.paragraphText(p));

@@ -53,13 +53,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     }
 
-    template <class T>
-    T* control(const char* name) const {
-        auto* found = window->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-
     static QWidget* focused() { return QApplication::focusWidget(); }
     QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
 

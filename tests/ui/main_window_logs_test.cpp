@@ -32,11 +32,11 @@ protected:
 
 TEST_F(LogsTest, StartListsTheStoredFolder) {
     startWithLogDir();
-    EXPECT_EQ(window->RzStatusPane1->text(), QStringLiteral(" Найдено - 4 файл\\ов "));
-    EXPECT_EQ(window->RzStatusPane3->text(), logDir());
-    EXPECT_EQ(window->TV_logs->topLevelItemCount(), 4);
+    EXPECT_EQ(statusPane("RzStatusPane1")->text(), QStringLiteral(" Найдено - 4 файл\\ов "));
+    EXPECT_EQ(statusPane("RzStatusPane3")->text(), logDir());
+    EXPECT_EQ(tree()->topLevelItemCount(), 4);
     EXPECT_NE(node(QStringLiteral("Журнал {1}.log")), nullptr);
-    EXPECT_TRUE(window->TV_logs->selectedItems().isEmpty());
+    EXPECT_TRUE(tree()->selectedItems().isEmpty());
 }
 
 TEST_F(LogsTest, ChoosingAFileShowsItRenderedAndKeepsItsLines) {
@@ -45,8 +45,8 @@ TEST_F(LogsTest, ChoosingAFileShowsItRenderedAndKeepsItsLines) {
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(state.selectedFileName, QStringLiteral("chat.log"));
     EXPECT_EQ(state.selectedFilePath, QFile::encodeName(logPath(QStringLiteral("chat.log"))));
-    EXPECT_EQ(window->RzStatusPane2->text(), QStringLiteral(" Выбран - chat.log "));
-    EXPECT_EQ(window->RzStatusPane4->text(), QStringLiteral("Ожидание..."));
+    EXPECT_EQ(statusPane("RzStatusPane2")->text(), QStringLiteral(" Выбран - chat.log "));
+    EXPECT_EQ(statusPane("RzStatusPane4")->text(), QStringLiteral("Ожидание..."));
     EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
     EXPECT_TRUE(state.renderedRtf->bytes.isEmpty());
     EXPECT_TRUE(viewParagraphs().value(0).contains(QStringLiteral("chat.log")));
@@ -54,9 +54,9 @@ TEST_F(LogsTest, ChoosingAFileShowsItRenderedAndKeepsItsLines) {
                                   QStringLiteral("12:30 magic"), QStringLiteral("plain line"),
                                   QStringLiteral("note")};
     EXPECT_EQ(shownLines(), expected);
-    EXPECT_TRUE(window->RzRichEdit1->hasFocus() || !window->isActiveWindow());
-    EXPECT_TRUE(window->RzRichEdit1->isEnabled());
-    EXPECT_FALSE(window->RzRichEdit1->isUpdating());
+    EXPECT_TRUE(view()->hasFocus() || !window->isActiveWindow());
+    EXPECT_TRUE(view()->isEnabled());
+    EXPECT_FALSE(view()->isUpdating());
 }
 
 TEST_F(LogsTest, LfLinesAreKeptWithCrLfAndAnEmptyFileShowsTheHeadingOnly) {
@@ -91,17 +91,17 @@ TEST_F(LogsTest, AFileGoneSinceListingShowsTheOpenErrorAndKeepsTheView) {
     EXPECT_EQ(viewParagraphs(), before);
     EXPECT_EQ(filteredText(), lines);
     EXPECT_EQ(state.selectedFileName, QStringLiteral("lf.log"));
-    EXPECT_TRUE(window->RzRichEdit1->isEnabled());
-    EXPECT_FALSE(window->RzRichEdit1->isUpdating());
-    EXPECT_TRUE(window->TV_logs->updatesEnabled());
+    EXPECT_TRUE(view()->isEnabled());
+    EXPECT_FALSE(view()->isUpdating());
+    EXPECT_TRUE(tree()->updatesEnabled());
 }
 
 TEST_F(LogsTest, ArrowKeysLoadEveryFilePassedOver) {
     startWithLogDir();
-    window->TV_logs->setCurrentItem(window->TV_logs->topLevelItem(0));
-    for (int i = 1; i < window->TV_logs->topLevelItemCount(); ++i) {
-        QTest::keyClick(window->TV_logs, Qt::Key_Down);
-        const QString name = window->TV_logs->topLevelItem(i)->text(0);
+    tree()->setCurrentItem(tree()->topLevelItem(0));
+    for (int i = 1; i < tree()->topLevelItemCount(); ++i) {
+        QTest::keyClick(tree(), Qt::Key_Down);
+        const QString name = tree()->topLevelItem(i)->text(0);
         EXPECT_EQ(state.selectedFileName, name);
         EXPECT_EQ(filteredText(),
                   readBytes(logPath(name)).replace("\n", "\r\n").replace("\r\r\n", "\r\n"));
@@ -118,19 +118,19 @@ TEST_F(LogsTest, OpenDirListsTheChosenFolderAndKeepsTheChosenFile) {
     QDir(other.path()).mkdir(QStringLiteral("folder.log"));
 
     dialogs->folders.push(QString());  // cancel changes nothing
-    window->Open_dir->trigger();
+    action("Open_dir")->trigger();
     EXPECT_EQ(state.logDir, logDir());
-    EXPECT_EQ(window->TV_logs->topLevelItemCount(), 4);
+    EXPECT_EQ(tree()->topLevelItemCount(), 4);
 
     dialogs->folders.push(other.path());
-    window->Open_dir->trigger();
+    action("Open_dir")->trigger();
     EXPECT_EQ(state.logDir, other.path() + QLatin1Char('/'));
-    EXPECT_EQ(window->RzStatusPane1->text(), QStringLiteral("2 файл/ов"));
-    EXPECT_EQ(window->RzStatusPane3->text(), state.logDir);
-    EXPECT_EQ(window->TV_logs->topLevelItemCount(), 2);
-    EXPECT_FALSE(window->RzRichEdit1->hasLines());
+    EXPECT_EQ(statusPane("RzStatusPane1")->text(), QStringLiteral("2 файл/ов"));
+    EXPECT_EQ(statusPane("RzStatusPane3")->text(), state.logDir);
+    EXPECT_EQ(tree()->topLevelItemCount(), 2);
+    EXPECT_FALSE(view()->hasLines());
     EXPECT_EQ(state.selectedFileName, QStringLiteral("chat.log"));
-    EXPECT_EQ(window->RzStatusPane2->text(), QStringLiteral(" Выбран - chat.log "));
+    EXPECT_EQ(statusPane("RzStatusPane2")->text(), QStringLiteral(" Выбран - chat.log "));
     EXPECT_FALSE(filteredText().isEmpty());
 }
 
@@ -138,7 +138,7 @@ TEST_F(LogsTest, OpenDirListsTheChosenFolderAndKeepsTheChosenFile) {
 
 class FiltersTest : public LogsTest {
 protected:
-    GroupBarItem* item(int index) const { return window->RzGroup1->item(index); }
+    GroupBarItem* item(int index) const { return control<GroupBarGroup>("RzGroup1")->item(index); }
     void expectItem(int index, const QString& caption, bool on) {
         EXPECT_EQ(item(index)->caption(), caption) << index;
         EXPECT_EQ(item(index)->textColor(), on ? QColor(255, 0, 0) : QColor(0, 0, 128)) << index;
@@ -148,31 +148,31 @@ protected:
 TEST_F(FiltersTest, CategoriesCombineByUnionAndTheLastOffShowsTheWholeFile) {
     startWithLogDir();
     select(QStringLiteral("chat.log"));
-    window->Clan->trigger();
+    action("Clan")->trigger();
     expectItem(0, QStringLiteral("! Clan"), true);
     EXPECT_EQ(state.activeFilterCount, 1);
     EXPECT_EQ(filteredText(), cp("<clan> Привет клану\r\n"));
-    EXPECT_TRUE(window->TV_logs->hasFocus() || !window->isActiveWindow());
+    EXPECT_TRUE(tree()->hasFocus() || !window->isActiveWindow());
 
-    window->Say->trigger();
+    action("Say")->trigger();
     EXPECT_EQ(state.activeFilterCount, 2);
     EXPECT_EQ(filteredText(), cp("<clan> Привет клану\r\nxx <say> hi\r\n"));
 
-    window->Clan->trigger();
-    window->Say->trigger();
+    action("Clan")->trigger();
+    action("Say")->trigger();
     expectItem(0, QStringLiteral("  Clan"), false);
     EXPECT_EQ(state.activeFilterCount, 0);
     EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
-    EXPECT_EQ(window->RzStatusPane4->text(), QStringLiteral("Ожидание..."));
+    EXPECT_EQ(statusPane("RzStatusPane4")->text(), QStringLiteral("Ожидание..."));
 }
 
 TEST_F(FiltersTest, MagicAndAFilterMatchingNothing) {
     startWithLogDir();
     select(QStringLiteral("chat.log"));
-    window->Magic->trigger();
+    action("Magic")->trigger();
     EXPECT_EQ(filteredText(), QByteArray("12:30 magic\r\n"));
-    window->Magic->trigger();
-    window->System->trigger();
+    action("Magic")->trigger();
+    action("System")->trigger();
     EXPECT_TRUE(filteredText().isEmpty());
     EXPECT_TRUE(shownLines().isEmpty());
     EXPECT_TRUE(viewParagraphs().value(0).contains(QStringLiteral("chat.log")));
@@ -181,7 +181,7 @@ TEST_F(FiltersTest, MagicAndAFilterMatchingNothing) {
 TEST_F(FiltersTest, ANewlyChosenFileIsShownThroughTheFiltersThatAreOn) {
     startWithLogDir();
     select(QStringLiteral("chat.log"));
-    window->Say->trigger();
+    action("Say")->trigger();
     select(QStringLiteral("Журнал {1}.log"));
     EXPECT_EQ(filteredText(), cp("<say> один\r\n"));
     EXPECT_EQ(shownLines(), QStringList{QStringLiteral("один")});
@@ -190,28 +190,28 @@ TEST_F(FiltersTest, ANewlyChosenFileIsShownThroughTheFiltersThatAreOn) {
 TEST_F(FiltersTest, CustomTextFiltersCaseSensitivelyAndSwitchesTheCategoriesOff) {
     startWithLogDir();
     select(QStringLiteral("chat.log"));
-    window->Clan->trigger();
-    window->Custom->trigger();
-    EXPECT_TRUE(window->Pan_filter_custom->isVisibleTo(window.get()));
-    window->Edit_filter_custom->setText(QStringLiteral("Привет"));
-    QTest::keyClick(window->Edit_filter_custom, Qt::Key_Return, Qt::ShiftModifier);
-    EXPECT_FALSE(window->Pan_filter_custom->isVisibleTo(window.get()));
+    action("Clan")->trigger();
+    action("Custom")->trigger();
+    EXPECT_TRUE(control<QFrame>("Pan_filter_custom")->isVisibleTo(window.get()));
+    control<QLineEdit>("Edit_filter_custom")->setText(QStringLiteral("Привет"));
+    QTest::keyClick(control<QLineEdit>("Edit_filter_custom"), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_FALSE(control<QFrame>("Pan_filter_custom")->isVisibleTo(window.get()));
     expectItem(0, QStringLiteral("  Clan"), false);
     expectItem(8, QStringLiteral("! Custom"), true);
     EXPECT_EQ(state.activeFilterCount, 1);
     EXPECT_EQ(filteredText(), cp("<clan> Привет клану\r\n"));
 
-    window->Custom->trigger();
-    window->Edit_filter_custom->setText(QStringLiteral("привет"));
-    window->Btn_filter_custom_ok->click();
+    action("Custom")->trigger();
+    control<QLineEdit>("Edit_filter_custom")->setText(QStringLiteral("привет"));
+    control<QPushButton>("Btn_filter_custom_ok")->click();
     EXPECT_TRUE(filteredText().isEmpty());
 
     // A category action switches the custom filter off.
-    window->Say->trigger();
+    action("Say")->trigger();
     expectItem(8, QStringLiteral("  Custom"), false);
     EXPECT_EQ(state.activeFilterCount, 1);
     EXPECT_EQ(filteredText(), QByteArray("xx <say> hi\r\n"));
-    window->Say->trigger();
+    action("Say")->trigger();
     EXPECT_EQ(state.activeFilterCount, 0);
     EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
 }
@@ -219,13 +219,13 @@ TEST_F(FiltersTest, CustomTextFiltersCaseSensitivelyAndSwitchesTheCategoriesOff)
 TEST_F(FiltersTest, EmptyCustomTextShowsTheHeadingThenF2ShowsTheWholeFile) {
     startWithLogDir();
     select(QStringLiteral("chat.log"));
-    window->Custom->trigger();
-    window->Edit_filter_custom->clear();
-    window->Btn_filter_custom_ok->click();
+    action("Custom")->trigger();
+    control<QLineEdit>("Edit_filter_custom")->clear();
+    control<QPushButton>("Btn_filter_custom_ok")->click();
     expectItem(8, QStringLiteral("! Custom"), true);
     EXPECT_TRUE(filteredText().isEmpty());
-    window->RzRichEdit1->setFocus();
-    QTest::keyClick(window->RzRichEdit1, Qt::Key_F2);
+    view()->setFocus();
+    QTest::keyClick(view(), Qt::Key_F2);
     EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
     expectItem(8, QStringLiteral("! Custom"), true);
 }
@@ -233,32 +233,32 @@ TEST_F(FiltersTest, EmptyCustomTextShowsTheHeadingThenF2ShowsTheWholeFile) {
 TEST_F(FiltersTest, FilterClearResetsEverythingAndLoadsTheWholeFile) {
     startWithLogDir();
     select(QStringLiteral("chat.log"));
-    window->Clan->trigger();
-    window->War->trigger();
-    window->Filter_clear->trigger();
+    action("Clan")->trigger();
+    action("War")->trigger();
+    action("Filter_clear")->trigger();
     for (int i = 0; i < 9; ++i) {
         EXPECT_TRUE(item(i)->caption().startsWith(QStringLiteral("  "))) << i;
     }
     EXPECT_EQ(state.activeFilterCount, 0);
     EXPECT_FALSE(state.filters.anySet());
     EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
-    window->Clan->trigger();
+    action("Clan")->trigger();
     expectItem(0, QStringLiteral("! Clan"), true);
 }
 
 TEST_F(FiltersTest, NothingHappensWithoutAUsableFile) {
     startWithLogDir();
-    window->Clan->trigger();
-    window->Custom->trigger();
+    action("Clan")->trigger();
+    action("Custom")->trigger();
     EXPECT_EQ(state.activeFilterCount, 0);
     expectItem(0, QStringLiteral("  Clan"), false);
-    EXPECT_FALSE(window->Pan_filter_custom->isVisibleTo(window.get()));
+    EXPECT_FALSE(control<QFrame>("Pan_filter_custom")->isVisibleTo(window.get()));
 
     select(QStringLiteral("chat.log"));
-    window->Custom->trigger();
+    action("Custom")->trigger();
     QFile::remove(logPath(QStringLiteral("chat.log")));
-    window->Btn_filter_custom_ok->click();
-    EXPECT_FALSE(window->Pan_filter_custom->isVisibleTo(window.get()));
+    control<QPushButton>("Btn_filter_custom_ok")->click();
+    EXPECT_FALSE(control<QFrame>("Pan_filter_custom")->isVisibleTo(window.get()));
     expectItem(8, QStringLiteral("  Custom"), false);
     EXPECT_TRUE(errors.empty());
 }
@@ -270,7 +270,7 @@ TEST_F(FiltersTest, AnUnreadableFileKeepsTheToggleAndShowsTheError) {
     startWithLogDir();
     select(QStringLiteral("chat.log"));
     QFile::setPermissions(logPath(QStringLiteral("chat.log")), QFileDevice::WriteOwner);
-    window->Clan->trigger();
+    action("Clan")->trigger();
     EXPECT_EQ(errors.size(), 1u);
     expectItem(0, QStringLiteral("! Clan"), true);
     EXPECT_EQ(state.activeFilterCount, 1);
@@ -283,7 +283,7 @@ TEST_F(LogsTest, SaveWritesTheCurrentLinesAndProposesTheShownFile) {
     select(QStringLiteral("lf.log"));
     const QString target = logPath(QStringLiteral("saved"));
     dialogs->saveFiles.push(target);
-    window->Save_file->trigger();
+    action("Save_file")->trigger();
     ASSERT_EQ(dialogs->saveRequests.size(), 1u);
     EXPECT_EQ(dialogs->saveRequests[0].fileName, QStringLiteral("lf.log"));
     EXPECT_EQ(dialogs->saveRequests[0].filter, QStringLiteral("Log files (*.log)"));
@@ -294,7 +294,7 @@ TEST_F(LogsTest, SaveWritesTheCurrentLinesAndProposesTheShownFile) {
     select(QStringLiteral("chat.log"));
     const QByteArray original = readBytes(logPath(QStringLiteral("chat.log")));
     dialogs->saveFiles.push(logPath(QStringLiteral("chat.log")));
-    window->Save_file->trigger();
+    action("Save_file")->trigger();
     EXPECT_EQ(readBytes(logPath(QStringLiteral("chat.log"))), original);
     EXPECT_TRUE(errors.empty());
 }
@@ -302,10 +302,10 @@ TEST_F(LogsTest, SaveWritesTheCurrentLinesAndProposesTheShownFile) {
 TEST_F(LogsTest, SaveBeforeAnyFileWritesZeroBytesAndCancelWritesNothing) {
     startWithLogDir();
     const QString target = logPath(QStringLiteral("none.log"));
-    window->Save_file->trigger();  // cancelled
+    action("Save_file")->trigger();  // cancelled
     EXPECT_FALSE(QFile::exists(target));
     dialogs->saveFiles.push(target);
-    window->Save_file->trigger();
+    action("Save_file")->trigger();
     EXPECT_TRUE(QFile::exists(target));
     EXPECT_EQ(readBytes(target).size(), 0);
     EXPECT_EQ(dialogs->saveRequests.back().fileName, QString());
@@ -316,7 +316,7 @@ TEST_F(LogsTest, SaveIntoAMissingFolderFailsWithTheCreateError) {
     select(QStringLiteral("chat.log"));
     const QString target = logDir() + QStringLiteral("missing/x.log");
     dialogs->saveFiles.push(target);
-    window->Save_file->trigger();
+    action("Save_file")->trigger();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Cannot create file \"") + target +
                                      QStringLiteral("\". ")))
@@ -387,17 +387,17 @@ TEST_F(LogsTest, SavingTheSettingsRebuildsTheViewInTheNewColours) {
     AboutDialog about(window.get());
     window->setDialogs(&settings, &about);
     select(QStringLiteral("chat.log"));
-    const qsizetype paragraphs = window->RzRichEdit1->document().paragraphCount();
+    const qsizetype paragraphs = view()->document().paragraphCount();
 
     whenModal([&] {
         settings.findChild<ColorEdit*>(QStringLiteral("clEdit_clan"))->setSelectedColor(255);
         settings.btn_saveClick();
     });
-    window->N1->trigger();
+    action("N1")->trigger();
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(state.color(ColorSlot::Clan), QByteArray("255"));
     // The clan line is now red, and F2-like rebuild added one empty line at the end.
-    const RichDocument& doc = window->RzRichEdit1->document();
+    const RichDocument& doc = view()->document();
     const TextFormat& clan = doc.formatAt(doc.paragraphStart(2));
     EXPECT_FALSE(clan.autoColor);
     EXPECT_EQ(QColor(clan.color), QColor(255, 0, 0));
@@ -405,10 +405,10 @@ TEST_F(LogsTest, SavingTheSettingsRebuildsTheViewInTheNewColours) {
 
     // Opening and closing the dialogs does not run the first activation again.
     whenModal([&] { QApplication::activeModalWidget()->close(); });
-    window->N2->trigger();
+    action("N2")->trigger();
     whenModal([&] { QApplication::activeModalWidget()->close(); });
-    window->N1->trigger();
-    EXPECT_EQ(window->TV_logs->topLevelItemCount(), 4);
+    action("N1")->trigger();
+    EXPECT_EQ(tree()->topLevelItemCount(), 4);
     EXPECT_EQ(state.selectedFileName, QStringLiteral("chat.log"));
     EXPECT_NE(viewParagraphs().value(0), QStringLiteral("Выберите файл для чтения."));
 }
@@ -422,8 +422,8 @@ TEST_F(LogsTest, AColourTextThatIsNotANumberKeepsTheViewAndShowsTheError) {
     EXPECT_EQ(errors[0], QStringLiteral("'abc' is not a valid integer value."));
     EXPECT_EQ(viewParagraphs(), welcome);
     EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
-    EXPECT_TRUE(window->RzRichEdit1->isEnabled());
-    EXPECT_FALSE(window->RzRichEdit1->isUpdating());
+    EXPECT_TRUE(view()->isEnabled());
+    EXPECT_FALSE(view()->isUpdating());
 }
 
 }  // namespace

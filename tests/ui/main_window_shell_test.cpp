@@ -24,8 +24,8 @@ TEST_F(ShellTest, FirstStartShowsTheWindowThePanesAndTheWelcomeDocument) {
     EXPECT_TRUE(window->firstActivationDone());
 
     // From the left: folder, file, count, busy; the reference hint pane is hidden.
-    StatusPane* panes[] = {window->RzStatusPane3, window->RzStatusPane2, window->RzStatusPane1,
-                           window->RzStatusPane4};
+    StatusPane* panes[] = {statusPane("RzStatusPane3"), statusPane("RzStatusPane2"),
+                           statusPane("RzStatusPane1"), statusPane("RzStatusPane4")};
     const QString texts[] = {QString(), QStringLiteral("Файл не выбран."),
                              QStringLiteral("Finde: - xx файла/ов "),
                              QStringLiteral("Ожидание...")};
@@ -36,8 +36,8 @@ TEST_F(ShellTest, FirstStartShowsTheWindowThePanesAndTheWelcomeDocument) {
             EXPECT_LT(panes[i - 1]->x(), panes[i]->x()) << i;
         }
     }
-    EXPECT_FALSE(window->RzStatusPane5->isVisible());
-    EXPECT_EQ(window->RzStatusPane3->width(), 40);
+    EXPECT_FALSE(statusPane("RzStatusPane5")->isVisible());
+    EXPECT_EQ(statusPane("RzStatusPane3")->width(), 40);
 
     const QStringList paragraphs = viewParagraphs();
     ASSERT_GE(paragraphs.size(), 3);
@@ -46,8 +46,8 @@ TEST_F(ShellTest, FirstStartShowsTheWindowThePanesAndTheWelcomeDocument) {
     EXPECT_EQ(paragraphs[2], QStringLiteral("Пользуйтесь клавишей F2 для обновления текста."));
     EXPECT_FALSE(QFile::exists(appDir() + QStringLiteral("temp.rtf")));
 
-    EXPECT_FALSE(window->RzPageControl1->isTabVisible(1));
-    EXPECT_EQ(window->RzPageControl1->currentIndex(), 0);
+    EXPECT_FALSE(control<QTabWidget>("RzPageControl1")->isTabVisible(1));
+    EXPECT_EQ(control<QTabWidget>("RzPageControl1")->currentIndex(), 0);
     EXPECT_TRUE(errors.empty());
 }
 
@@ -57,10 +57,10 @@ TEST_F(ShellTest, FirstStartUsesTheDefaultLayout) {
     EXPECT_EQ(window->size(), QSize(891, 669));
     EXPECT_EQ(state.winLayout.winHeight, 669);
     EXPECT_EQ(state.winLayout.winWidth, 891);
-    EXPECT_EQ(window->RzSplitter3->percent(), 14);
-    EXPECT_EQ(window->RzSplitter1->percent(), 49);
+    EXPECT_EQ(control<PercentSplitter>("RzSplitter3")->percent(), 14);
+    EXPECT_EQ(control<PercentSplitter>("RzSplitter1")->percent(), 49);
     EXPECT_EQ(state.messageFontName, QStringLiteral("Arial"));
-    EXPECT_EQ(window->RzRichEdit1->fontName(), QStringLiteral("Arial"));
+    EXPECT_EQ(view()->fontName(), QStringLiteral("Arial"));
 }
 
 TEST_F(ShellTest, LayoutComesFromConfig) {
@@ -70,17 +70,17 @@ TEST_F(ShellTest, LayoutComesFromConfig) {
     start();
     EXPECT_EQ(window->pos(), QPoint(32, 40));
     EXPECT_EQ(window->size(), QSize(700, 500));
-    EXPECT_EQ(window->RzSplitter3->percent(), 25);
+    EXPECT_EQ(control<PercentSplitter>("RzSplitter3")->percent(), 25);
     // Outside its limits: moved to the nearest one.
-    EXPECT_EQ(window->RzSplitter1->percent(), 50);
+    EXPECT_EQ(control<PercentSplitter>("RzSplitter1")->percent(), 50);
 }
 
 TEST_F(ShellTest, SavedMaximizedStartsMaximizedAndStaysSoThroughTheTray) {
     writeConfig("[Form]\r\nWinState=wsMaximized\r\n");
     start();
     EXPECT_TRUE(window->isMaximized());
-    window->TV_logs->setFocus();
-    QTest::keyClick(window->TV_logs, Qt::Key_Escape);
+    tree()->setFocus();
+    QTest::keyClick(tree(), Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->isInTray());
     window->restoreFromTray();
@@ -104,9 +104,9 @@ TEST_F(ShellTest, SavedMinimizedStartsInTheTrayAndActivatesAtTheFirstRestore) {
 
 TEST_F(ShellTest, EscFromEveryControlHidesToTheTrayAndTheFilterPanelStaysOpen) {
     start();
-    window->Pan_filter_custom->show();
-    window->Edit_filter_custom->setText(QStringLiteral("abc"));
-    QWidget* targets[] = {window->TV_logs, window->RzRichEdit1, window->Edit_filter_custom};
+    control<QFrame>("Pan_filter_custom")->show();
+    control<QLineEdit>("Edit_filter_custom")->setText(QStringLiteral("abc"));
+    QWidget* targets[] = {tree(), view(), control<QLineEdit>("Edit_filter_custom")};
     for (QWidget* target : targets) {
         target->setFocus();
         QTest::keyClick(target, Qt::Key_Escape);
@@ -114,28 +114,28 @@ TEST_F(ShellTest, EscFromEveryControlHidesToTheTrayAndTheFilterPanelStaysOpen) {
         window->restoreFromTray();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
-    EXPECT_TRUE(window->Pan_filter_custom->isVisibleTo(window.get()));
-    EXPECT_EQ(window->Edit_filter_custom->text(), QStringLiteral("abc"));
+    EXPECT_TRUE(control<QFrame>("Pan_filter_custom")->isVisibleTo(window.get()));
+    EXPECT_EQ(control<QLineEdit>("Edit_filter_custom")->text(), QStringLiteral("abc"));
     EXPECT_TRUE(state.filteredText);  // activation did not run again
 }
 
 TEST_F(ShellTest, WithoutANotificationAreaEscMinimizesInstead) {
     start(NotificationArea::None);
-    window->TV_logs->setFocus();
-    QTest::keyClick(window->TV_logs, Qt::Key_Escape);
+    tree()->setFocus();
+    QTest::keyClick(tree(), Qt::Key_Escape);
     EXPECT_FALSE(window->isInTray());
 }
 
 TEST_F(ShellTest, F2FromEveryControlRebuildsTheViewOnce) {
     start();
-    window->Pan_filter_custom->show();
-    QWidget* targets[] = {window->TV_logs, window->RzRichEdit1, window->Edit_filter_custom};
-    qsizetype paragraphs = window->RzRichEdit1->document().paragraphCount();
+    control<QFrame>("Pan_filter_custom")->show();
+    QWidget* targets[] = {tree(), view(), control<QLineEdit>("Edit_filter_custom")};
+    qsizetype paragraphs = view()->document().paragraphCount();
     for (QWidget* target : targets) {
         target->setFocus();
         QTest::keyClick(target, Qt::Key_F2);
         // No file chosen: nothing is loaded and one empty line is added.
-        const qsizetype now = window->RzRichEdit1->document().paragraphCount();
+        const qsizetype now = view()->document().paragraphCount();
         EXPECT_EQ(now, paragraphs + 1) << target->objectName().toStdString();
         paragraphs = now;
     }
@@ -144,24 +144,25 @@ TEST_F(ShellTest, F2FromEveryControlRebuildsTheViewOnce) {
 
 TEST_F(ShellTest, MenusHoldTheirItems) {
     start();
-    EXPECT_EQ(window->File1->title(), QStringLiteral("Программа"));
-    EXPECT_EQ(window->N1->text(), QStringLiteral("Настройки"));
-    EXPECT_EQ(window->Exit1->text(), QStringLiteral("Выход"));
-    EXPECT_EQ(window->Abaut1->title(), QStringLiteral("Помощь"));
-    EXPECT_EQ(window->N2->text(), QStringLiteral("О..."));
-    EXPECT_EQ(window->Copy1->text(), QStringLiteral("Copy"));
-    EXPECT_EQ(window->RzGroup1->caption(), QStringLiteral("Фильтры"));
-    EXPECT_EQ(window->RzGroup1->itemCount(), 10);
-    EXPECT_EQ(window->RzGroup1->item(0)->caption(), QStringLiteral("  Clan"));
-    EXPECT_EQ(window->RzGroup1->item(9)->caption(), QStringLiteral("  Filter_clear"));
-    EXPECT_EQ(window->RzGroup2->item(0)->caption(), QStringLiteral("Open_dir"));
-    EXPECT_EQ(window->RzGroup2->item(1)->caption(), QStringLiteral("Save_file"));
+    EXPECT_EQ(control<QMenu>("File1")->title(), QStringLiteral("Программа"));
+    EXPECT_EQ(action("N1")->text(), QStringLiteral("Настройки"));
+    EXPECT_EQ(action("Exit1")->text(), QStringLiteral("Выход"));
+    EXPECT_EQ(control<QMenu>("Abaut1")->title(), QStringLiteral("Помощь"));
+    EXPECT_EQ(action("N2")->text(), QStringLiteral("О..."));
+    EXPECT_EQ(action("Copy1")->text(), QStringLiteral("Copy"));
+    EXPECT_EQ(control<GroupBarGroup>("RzGroup1")->caption(), QStringLiteral("Фильтры"));
+    EXPECT_EQ(control<GroupBarGroup>("RzGroup1")->itemCount(), 10);
+    EXPECT_EQ(control<GroupBarGroup>("RzGroup1")->item(0)->caption(), QStringLiteral("  Clan"));
+    EXPECT_EQ(control<GroupBarGroup>("RzGroup1")->item(9)->caption(),
+              QStringLiteral("  Filter_clear"));
+    EXPECT_EQ(control<GroupBarGroup>("RzGroup2")->item(0)->caption(), QStringLiteral("Open_dir"));
+    EXPECT_EQ(control<GroupBarGroup>("RzGroup2")->item(1)->caption(), QStringLiteral("Save_file"));
 }
 
 TEST_F(ShellTest, ExitWritesConfigOnceInOrderAndReleasesTheStreams) {
     start();
-    window->RzSplitter3->toggleHotSpot();  // collapsed at exit
-    window->Exit1->trigger();
+    control<PercentSplitter>("RzSplitter3")->toggleHotSpot();  // collapsed at exit
+    action("Exit1")->trigger();
     EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(state.filteredText);
     EXPECT_FALSE(state.renderedRtf);
@@ -179,11 +180,11 @@ TEST_F(ShellTest, ExitWritesConfigOnceInOrderAndReleasesTheStreams) {
 TEST_F(ShellTest, ACollapsedPaneStartsCollapsedAndReopensAtTheDesignShare) {
     writeConfig("[Form]\r\nPan_logs_View=1\r\nPan_logs_percent=0\r\n");
     start();
-    EXPECT_TRUE(window->RzSplitter3->isCollapsed());
-    EXPECT_EQ(window->RzSplitter3->percent(), 0);
-    window->RzSplitter3->toggleHotSpot();
-    EXPECT_FALSE(window->RzSplitter3->isCollapsed());
-    EXPECT_EQ(window->RzSplitter3->percent(), 20);
+    EXPECT_TRUE(control<PercentSplitter>("RzSplitter3")->isCollapsed());
+    EXPECT_EQ(control<PercentSplitter>("RzSplitter3")->percent(), 0);
+    control<PercentSplitter>("RzSplitter3")->toggleHotSpot();
+    EXPECT_FALSE(control<PercentSplitter>("RzSplitter3")->isCollapsed());
+    EXPECT_EQ(control<PercentSplitter>("RzSplitter3")->percent(), 20);
 }
 
 TEST_F(ShellTest, ConfigThatCannotBeWrittenKeepsTheProgramOpen) {
@@ -210,7 +211,7 @@ TEST_F(ShellTest, ClosingTheWindowSavesOnce) {
 
 TEST_F(ShellTest, BusyPaneBlinksNavyAndFuchsia) {
     start();
-    StatusPane* pane = window->RzStatusPane4;
+    StatusPane* pane = statusPane("RzStatusPane4");
     const QColor first = pane->textColor();
     QTRY_VERIFY_WITH_TIMEOUT(pane->textColor() != first, 2000);
     const QSet<QRgb> seen = {first.rgb(), pane->textColor().rgb()};
@@ -236,8 +237,8 @@ TEST_F(ShellTest, TheMinimizeButtonHidesToTheTrayLikeEsc) {
 
 TEST_F(ShellTest, CopyPutsTheSelectionOnTheClipboard) {
     start();
-    window->RzRichEdit1->selectAll();
-    window->Copy1->trigger();
+    view()->selectAll();
+    action("Copy1")->trigger();
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(copied.startsWith(QStringLiteral("Выберите файл для чтения.")))
         << copied.toStdString();

@@ -30,7 +30,7 @@ class TrayClickTest : public MainWindowTest, public ::testing::WithParamInterfac
 protected:
     // Esc where the focus is, as the player presses it.
     void pressEsc() {
-        QTest::mouseClick(window->TV_logs->viewport(), Qt::LeftButton);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton);
         QWidget* focused = window->focusWidget();
         ASSERT_NE(focused, nullptr);
         QTest::keyClick(focused, Qt::Key_Escape);
@@ -38,7 +38,7 @@ protected:
 
     void click(const std::vector<Reason>& reasons) {
         for (Reason reason : reasons) {
-            Q_EMIT window->RzTrayIcon1->activated(reason);
+            Q_EMIT control<QSystemTrayIcon>("RzTrayIcon1")->activated(reason);
         }
     }
 };
@@ -100,13 +100,13 @@ TEST_F(MinimizedStartTest, TheSingleClickTrayShowsTheWindowAndActivatesItOnce) {
     ASSERT_FALSE(window->isVisible());
     EXPECT_FALSE(window->firstActivationDone());
 
-    Q_EMIT window->RzTrayIcon1->activated(QSystemTrayIcon::Trigger);
+    Q_EMIT control<QSystemTrayIcon>("RzTrayIcon1")->activated(QSystemTrayIcon::Trigger);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_TRUE(window->firstActivationDone());
     EXPECT_EQ(window->windowShowState(), WindowShowState::Normal);
     // No layout was saved for it: the window comes at its design size.
     EXPECT_EQ(window->size(), QSize(891, 669));
-    EXPECT_EQ(window->TV_logs->topLevelItemCount(), 1);
+    EXPECT_EQ(tree()->topLevelItemCount(), 1);
     EXPECT_TRUE(errors.empty());
 }
 
@@ -123,18 +123,18 @@ TEST_F(MinimizedStartTest, WithoutATrayTheFirstRestoreEndsTheMinimizedStart) {
     QTRY_VERIFY_WITH_TIMEOUT(window->firstActivationDone(), 5000);
     EXPECT_FALSE(window->isMinimized());
     EXPECT_EQ(window->windowShowState(), WindowShowState::Normal);
-    EXPECT_EQ(window->TV_logs->topLevelItemCount(), 2);
+    EXPECT_EQ(tree()->topLevelItemCount(), 2);
     EXPECT_EQ(window->size(), QSize(891, 669));
 
     // Minimized and restored again: no second activation, and the window stays normal.
-    QTest::mouseClick(window->TV_logs->viewport(), Qt::LeftButton);
+    QTest::mouseClick(tree()->viewport(), Qt::LeftButton);
     QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), 5000);
     restoreFromTheTaskbar(window.get());
     QTRY_VERIFY_WITH_TIMEOUT(!window->isMinimized(), 5000);
-    EXPECT_EQ(window->TV_logs->topLevelItemCount(), 2);
+    EXPECT_EQ(tree()->topLevelItemCount(), 2);
 
-    window->Exit1->trigger();
+    action("Exit1")->trigger();
     EXPECT_TRUE(
         readBytes(appDir() + QStringLiteral("config.ini")).contains("WinState=wsNormal\r\n"));
     EXPECT_TRUE(errors.empty());
@@ -154,7 +154,7 @@ TEST_F(MinimizedStartTest, WithoutATrayAnExitWhileMinimizedWritesTheWindowsOwnSt
         SCOPED_TRACE(c.saved.toStdString());
         writeConfig("[Form]\r\nWinState=" + c.saved + "\r\n");
         start(NotificationArea::None);
-        QTest::mouseClick(window->TV_logs->viewport(), Qt::LeftButton);
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton);
         QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), 5000);
         EXPECT_FALSE(window->isInTray());
