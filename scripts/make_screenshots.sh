@@ -12,6 +12,8 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+# The caption carries the version of CMakeLists.txt.
+version=$(sed -n 's/^project(Brevolta VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
 build=$(cd "${1:-$repo/build}" && pwd)
 out="$repo/docs/screenshots"
 SCENES=${SCENES:-"main-window settings"}
@@ -146,7 +148,7 @@ shoot() {
 start_viewer() {
     env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/run" "$work/program/brevolta" &
     viewer=$!
-    main=$(wait_window 'Brevolta ver. 1.0.0.6')
+    main=$(wait_window "Brevolta ver. $version")
     xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
 }
 

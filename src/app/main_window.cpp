@@ -8,6 +8,7 @@
 #include "platform/error_boundary.h"
 #include "platform/notification_area.h"
 #include "reference/reference_page.h"
+#include "version.h"
 #include "widgets/first_key_receiver.h"
 #include "widgets/group_bar.h"
 #include "widgets/percent_splitter.h"
@@ -66,7 +67,7 @@ void MainWindow::setDialogs(SettingsDialog* settings, AboutDialog* about) {
 // --- Building -----------------------------------------------------------------------------
 
 void MainWindow::buildControls() {
-    setWindowTitle(QStringLiteral("Brevolta ver. 1.0.0.6"));
+    setWindowTitle(QLatin1String(kCaption));
     // The design size, which a saved normal layout replaces. A window never sized would get
     // a size from its contents as it is first shown, a tiny one, and on X11 that late change
     // of geometry would also take a minimized start's state away again.

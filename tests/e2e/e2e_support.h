@@ -4,6 +4,7 @@
 // the X display the program's windows live on, seen and driven as a person (or the desktop)
 // does.
 #include "support/session_bus.h"
+#include "version.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,6 @@
 namespace brevolta::e2e {
 
 using test_support::SessionBus;
-
-inline constexpr char kCaption[] = "Brevolta ver. 1.0.0.6";
 
 // Asks again every 50 ms until done() holds or timeoutMs have passed.
 template <typename Done>

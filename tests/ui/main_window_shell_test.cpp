@@ -2,6 +2,7 @@
 #include "main_window_fixture.h"
 
 #include "core/io/profile_ini.h"
+#include "version.h"
 #include "widgets/group_bar.h"
 #include "widgets/percent_splitter.h"
 #include "widgets/status_pane.h"
@@ -20,7 +21,7 @@ using ShellTest = MainWindowTest;
 
 TEST_F(ShellTest, FirstStartShowsTheWindowThePanesAndTheWelcomeDocument) {
     start();
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Brevolta ver. 1.0.0.6"));
+    EXPECT_EQ(window->windowTitle(), QLatin1String(kCaption));
     EXPECT_TRUE(window->firstActivationDone());
 
     // From the left: folder, file, count, busy; the reference hint pane is hidden.
