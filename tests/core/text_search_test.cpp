@@ -1,0 +1,342 @@
+#include "core/logview/text_search.h"
+
+#include "core/base/cp1251.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <cctype>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace brevolta {
+
+namespace {
+
+TextFormat colored(QRgb c) {
+    TextFormat f;
+    f.color = c;
+    f.autoColor = false;
+    return f;
+}
+
+// Paragraphs given as UTF-8 text; a '|' inside one starts a new formatting run there, in
+// another colour, so that matches over run boundaries are seen.
+RichDocument makeDocument(const std::vector<const char*>& paragraphs) {
+    RichDocument doc;
+    bool first = true;
+    QRgb color = 1;
+    for (const char* paragraph : paragraphs) {
+        if (!first) {
+            doc.endParagraph(TextFormat{});
+        }
+        first = false;
+        for (const QString& run : QString::fromUtf8(paragraph).split(u'|')) {
+            doc.appendText(toCp1251(run), colored(color++));
+        }
+    }
+    return doc;
+}
+
+std::vector<DocPosition> positions(const RichDocument& doc, const std::vector<qsizetype>& at) {
+    std::vector<DocPosition> out;
+    for (const qsizetype offset : at) {
+        const qsizetype p = doc.paragraphAt(offset);
+        out.push_back({p, offset - doc.paragraphStart(p)});
+    }
+    return out;
+}
+
+std::vector<qsizetype> allMatches(const RichDocument& doc, const SearchPattern& pattern) {
+    std::vector<qsizetype> out;
+    findMatches(doc, pattern, 0, doc.text().size(), out);
+    return out;
+}
+
+// What a reader would find with Qt's own string search: each paragraph apart, left to right,
+// every match after the end of the one before.
+std::vector<qsizetype> referenceMatches(const RichDocument& doc, const QString& text,
+                                        bool matchCase) {
+    std::vector<qsizetype> out;
+    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    for (qsizetype p = 0; p < doc.paragraphCount(); ++p) {
+        const QString paragraph = fromCp1251(doc.paragraphText(p));
+        for (qsizetype at = paragraph.indexOf(text, 0, cs); at >= 0 && !text.isEmpty();
+             at = paragraph.indexOf(text, at + text.size(), cs)) {
+            out.push_back(doc.paragraphStart(p) + at);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Shown as {paragraph, offset}; defined with the caret motion tests.
+void PrintTo(const DocPosition& pos, std::ostream* os);
+
+namespace {
+
+struct MatchCase {
+    const char* name;
+    std::vector<const char*> paragraphs;
+    const char* text;
+    bool matchCase;
+    std::vector<DocPosition> expected;
+};
+
+void PrintTo(const MatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TextSearchMatchTest : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(TextSearchMatchTest, FindsWhatAReaderSees) {
+    const MatchCase& c = GetParam();
+    const RichDocument doc = makeDocument(c.paragraphs);
+    const SearchPattern pattern(QString::fromUtf8(c.text), c.matchCase);
+    EXPECT_EQ(positions(doc, allMatches(doc, pattern)), c.expected);
+}
+
+const MatchCase kMatchCases[] = {
+    {"latin in any case",
+     {"Hello HELLO hello hElLo"},
+     "hello",
+     false,
+     {{0, 0}, {0, 6}, {0, 12}, {0, 18}}},
+    {"cyrillic in any case",
+     {"Привет ПРИВЕТ", "привет"},
+     "пРиВеТ",
+     false,
+     {{0, 0}, {0, 7}, {1, 0}}},
+    {"yo in both cases", {"Ёжик ёжик ЁЖИК"}, "ёЖиК", false, {{0, 0}, {0, 5}, {0, 10}}},
+    {"ye does not find yo", {"ёжик Ежик"}, "ежик", false, {{0, 5}}},
+    {"the other cyrillic letters of the code page",
+     {"Їжак ЇЖАК Ґанок ґанок Ўсё"},
+     "їжак",
+     false,
+     {{0, 0}, {0, 5}}},
+    {"ghe with upturn folds", {"Ґанок ґанок"}, "ҐАНОК", false, {{0, 0}, {0, 6}}},
+    {"with case only the same letters", {"Привет привет ПРИВЕТ"}, "Привет", true, {{0, 0}}},
+    {"with case latin", {"Lord_Dark lord_dark"}, "lord_dark", true, {{0, 10}}},
+    {"over formatting runs", {"He|llo wo|rld"}, "llo world", false, {{0, 2}}},
+    {"a run boundary inside each match", {"ab|cab|cab|c"}, "abc", false, {{0, 0}, {0, 3}, {0, 6}}},
+    {"never over a paragraph end", {"abc", "def"}, "cd", false, {}},
+    {"at a paragraph's end and the document's end",
+     {"xx end", "", "the end"},
+     "end",
+     false,
+     {{0, 3}, {2, 4}}},
+    {"overlapping: the next one starts after the last", {"aaaaa"}, "aa", false, {{0, 0}, {0, 2}}},
+    {"overlapping: aba in ababa once",
+     {"ababa", "abababa"},
+     "aba",
+     false,
+     {{0, 0}, {1, 0}, {1, 4}}},
+    {"digits and marks alone",
+     {"12:30 <say> 12:30", "[12:30]"},
+     "12:30",
+     false,
+     {{0, 0}, {0, 12}, {1, 1}}},
+    {"a single letter", {"Аа", "bA"}, "а", false, {{0, 0}, {0, 1}}},
+    {"longer than any paragraph", {"abc", "abc"}, "abcabc", false, {}},
+    {"empty text finds nothing", {"abc"}, "", false, {}},
+    {"a character the code page lacks finds nothing, not its stand-in",
+     {"what? 日"},
+     "日",
+     false,
+     {}},
+    {"text after an empty paragraph", {"", "", "hit"}, "hit", false, {{2, 0}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextSearchMatchTest, ::testing::ValuesIn(kMatchCases),
+                         [](const ::testing::TestParamInfo<MatchCase>& param) {
+                             std::string name;
+                             for (const char ch : std::string(param.param.name)) {
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             }
+                             return name;
+                         });
+
+TEST(SearchPatternTest, SaysWhenNothingCanMatch) {
+    EXPECT_FALSE(SearchPattern(QString(), false).canMatch());
+    EXPECT_FALSE(SearchPattern(u"日本", false).canMatch());
+    EXPECT_FALSE(SearchPattern(u"ab日", true).canMatch());
+    const SearchPattern pattern(u"Ёж", false);
+    ASSERT_TRUE(pattern.canMatch());
+    EXPECT_EQ(pattern.length(), 2);
+    EXPECT_EQ(pattern.needle(), toCp1251(u"ёж"));
+}
+
+// --- Large documents: the pieces searched by several threads -------------------------------
+
+// A few MiB of short paragraphs of a few letters, so that matches run over the cuts
+// between the threads' pieces, and one paragraph of one letter over several pieces.
+RichDocument largeDocument(unsigned seed) {
+    std::mt19937 random(seed);
+    const char* words[] = {"a", "aa", "aaa", "ab", "ba", "Ab", "ёЁ", "Ё", "x", " "};
+    RichDocument doc;
+    QByteArray paragraph;
+    while (doc.text().size() < 5 * 1024 * 1024) {
+        paragraph.clear();
+        const int length = static_cast<int>(random() % 40);
+        for (int i = 0; i < length; ++i) {
+            paragraph += toCp1251(QString::fromUtf8(words[random() % std::size(words)]));
+        }
+        doc.appendText(paragraph, TextFormat{});
+        doc.endParagraph(TextFormat{});
+        if (random() % 50000 == 0) {
+            doc.appendText(QByteArray(3 * 1024 * 1024 + 1, 'a'), TextFormat{});
+            doc.endParagraph(TextFormat{});
+        }
+    }
+    doc.appendText(QByteArray(3 * 1024 * 1024 + 1, 'a'), TextFormat{});
+    return doc;
+}
+
+TEST(TextSearchLargeTest, ThreadsFindWhatOneReaderFinds) {
+    const RichDocument doc = largeDocument(7);
+    for (const char* text : {"aa", "aba", "ёё", "a", "ba ab", "Ёa"}) {
+        for (const bool matchCase : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << text << (matchCase ? " with case" : ""));
+            const QString needle = QString::fromUtf8(text);
+            EXPECT_EQ(allMatches(doc, SearchPattern(needle, matchCase)),
+                      referenceMatches(doc, needle, matchCase));
+        }
+    }
+}
+
+// --- The search a step at a time ------------------------------------------------------------
+
+std::vector<qsizetype> listed(const TextMatches& matches) {
+    std::vector<qsizetype> out;
+    for (qsizetype i = 0; i < matches.count(); ++i) {
+        out.push_back(matches.at(i));
+    }
+    return out;
+}
+
+TEST(TextSearchTest, InStepsFromAnyParagraphFindsTheSameInOrder) {
+    const RichDocument doc = makeDocument(
+        {"aaa hello", "HELLO aa", "", "xhellox hellohello", "he|llo", "nothing", "aahelloaa"});
+    const SearchPattern pattern(u"hello", false);
+    const std::vector<qsizetype> expected = allMatches(doc, pattern);
+    ASSERT_EQ(expected.size(), 7u);
+    for (qsizetype start = 0; start < doc.paragraphCount(); ++start) {
+        for (const qsizetype step : {1, 2, 3, 5, 1000}) {
+            SCOPED_TRACE(::testing::Message() << "start " << start << " step " << step);
+            TextSearch search(doc, pattern, start);
+            int steps = 0;
+            while (!search.step(doc, step)) {
+                ASSERT_LT(++steps, 1000);
+            }
+            EXPECT_EQ(listed(search.matches()), expected);
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(search.matches().lowerBound(expected[i]), static_cast<qsizetype>(i));
+                EXPECT_EQ(search.matches().indexOf(expected[i]), static_cast<qsizetype>(i));
+                EXPECT_EQ(search.matches().indexOf(expected[i] + 1), -1);
+            }
+        }
+    }
+}
+
+TEST(TextSearchTest, NextAndPreviousWrapAtTheEnds) {
+    const RichDocument doc = makeDocument({"one two", "two", "three two"});
+    TextSearch search(doc, SearchPattern(u"two", false), 1);
+    while (!search.step(doc, 4)) {
+    }
+    // Matches at 4, 7 and 16.
+    ASSERT_EQ(listed(search.matches()), (std::vector<qsizetype>{4, 7, 16}));
+    struct Step {
+        qsizetype from;
+        qsizetype next;
+        qsizetype previous;
+    };
+    const Step steps[] = {{0, 0, 2}, {4, 0, 2},  {5, 1, 0},  {7, 1, 0},
+                          {8, 2, 1}, {16, 2, 1}, {17, 0, 2}, {19, 0, 2}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.from);
+        qsizetype index = -1;
+        ASSERT_EQ(search.nextFrom(s.from, index), TextSearch::Lookup::Found);
+        EXPECT_EQ(index, s.next);
+        ASSERT_EQ(search.previousFrom(s.from, index), TextSearch::Lookup::Found);
+        EXPECT_EQ(index, s.previous);
+    }
+}
+
+TEST(TextSearchTest, LookupsWaitForTextNotSearchedYet) {
+    const RichDocument doc = makeDocument({"two", "one", "one", "two"});
+    TextSearch search(doc, SearchPattern(u"two", false), 1);
+    qsizetype index = -1;
+    // Nothing searched: the paragraph looked at first may hold the next match.
+    EXPECT_EQ(search.nextFrom(3, index), TextSearch::Lookup::NotYet);
+    search.step(doc, 6);  // the two "one" paragraphs
+    EXPECT_EQ(search.nextFrom(3, index), TextSearch::Lookup::NotYet);
+    search.step(doc, 3);  // the last "two": the rest of the way to the end
+    ASSERT_EQ(search.nextFrom(3, index), TextSearch::Lookup::Found);
+    EXPECT_EQ(search.matches().at(index), 9);
+    // Before the start paragraph nothing is known yet, so going back waits.
+    EXPECT_EQ(search.previousFrom(3, index), TextSearch::Lookup::NotYet);
+    EXPECT_EQ(search.nextFrom(10, index), TextSearch::Lookup::NotYet);
+    EXPECT_TRUE(search.step(doc, 100));
+    ASSERT_EQ(search.nextFrom(10, index), TextSearch::Lookup::Found);
+    EXPECT_EQ(search.matches().at(index), 0);
+    ASSERT_EQ(search.previousFrom(3, index), TextSearch::Lookup::Found);
+    EXPECT_EQ(search.matches().at(index), 0);
+}
+
+TEST(TextSearchTest, NoMatchOnlyOnceEverythingIsSearched) {
+    const RichDocument doc = makeDocument({"abc", "def"});
+    TextSearch search(doc, SearchPattern(u"zz", false), 1);
+    qsizetype index = -1;
+    search.step(doc, 3);
+    EXPECT_EQ(search.nextFrom(0, index), TextSearch::Lookup::NotYet);
+    EXPECT_TRUE(search.step(doc, 3));
+    EXPECT_EQ(search.nextFrom(0, index), TextSearch::Lookup::NoMatch);
+    EXPECT_EQ(search.previousFrom(0, index), TextSearch::Lookup::NoMatch);
+
+    // Nothing to find is done at once.
+    TextSearch empty(doc, SearchPattern(QString(), false), 0);
+    EXPECT_TRUE(empty.isComplete());
+    EXPECT_EQ(empty.nextFrom(0, index), TextSearch::Lookup::NoMatch);
+}
+
+// The document as the view receives it while a log grows: text added to the open last
+// paragraph (a line arriving in parts) and new paragraphs after it, with search steps
+// between the additions. Whatever the order, the matches are those of a fresh search.
+TEST(TextSearchTest, AGrowingDocumentEndsWithTheMatchesOfAFreshSearch) {
+    const char* pieces[] = {"hel",  "lo wor", "ld", "\n", "HELLO", "\n",    "",     "\n", "hell",
+                            "o he", "llo",    "\n", "no", "\n",    "aahel", "loaa", "\n"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        RichDocument doc = makeDocument({"hello start", "x"});
+        TextSearch search(doc, SearchPattern(u"hello", false),
+                          static_cast<qsizetype>(random() % 2));
+        for (const char* piece : pieces) {
+            if (QByteArrayView(piece) == "\n") {
+                doc.endParagraph(TextFormat{});
+            } else {
+                RichDocument part;
+                part.appendText(piece, colored(random()));
+                doc.append(part);
+            }
+            // Told of the growth or not: a step sees the text grew by itself.
+            if (random() % 2 == 0) {
+                search.documentExtended(doc);
+            }
+            for (int steps = static_cast<int>(random() % 3); steps > 0; --steps) {
+                search.step(doc, static_cast<qsizetype>(1 + random() % 8));
+            }
+        }
+        while (!search.step(doc, 8)) {
+        }
+        EXPECT_EQ(listed(search.matches()), allMatches(doc, SearchPattern(u"hello", false)));
+    }
+}
+
+}  // namespace
+}  // namespace brevolta
