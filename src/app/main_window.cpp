@@ -4,6 +4,7 @@
 #include "core/app/config_file.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/settings_dialog.h"
+#include "logview/find_bar.h"
 #include "logview/message_view.h"
 #include "platform/error_boundary.h"
 #include "platform/notification_area.h"
@@ -153,6 +154,21 @@ void MainWindow::buildActions() {
     make(Open_dir, "Open_dir", QStringLiteral("Open_dir"), &MainWindow::Open_dirExecute);
     make(Save_file, "Save_file", QStringLiteral("Save_file"), &MainWindow::Save_fileExecute);
     make(Load_log, "Load_log", QStringLiteral("Load_log"), &MainWindow::Load_logExecute);
+
+    auto findKey = [this](QAction*& action, const char* name, const QKeySequence& key,
+                          void (FindBar::*handler)()) {
+        action = new QAction(this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, handler] { runGuarded([this, handler] { (Pan_find->*handler)(); }); });
+    };
+    findKey(Find, "Find", QKeySequence(Qt::CTRL | Qt::Key_F), &FindBar::openBar);
+    findKey(Find_next, "Find_next", QKeySequence(Qt::Key_F3), &FindBar::findNext);
+    findKey(Find_previous, "Find_previous", QKeySequence(Qt::SHIFT | Qt::Key_F3),
+            &FindBar::findPrevious);
 }
 
 void MainWindow::buildFileColumn() {
@@ -213,10 +229,19 @@ void MainWindow::buildFileColumn() {
 }
 
 void MainWindow::buildMessagePane() {
+    auto* messagePane = new QWidget;
+    auto* messageLayout = new QVBoxLayout(messagePane);
+    messageLayout->setContentsMargins(0, 0, 0, 0);
+    messageLayout->setSpacing(0);
     RzRichEdit1 = new MessageView;
     RzRichEdit1->setObjectName(QStringLiteral("RzRichEdit1"));
     RzRichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
-    RzSplitter3->setSecondWidget(RzRichEdit1);
+    messageLayout->addWidget(RzRichEdit1, 1);
+    Pan_find = new FindBar(RzRichEdit1);
+    Pan_find->setFont(style::verdana(11));
+    Pan_find->hide();
+    messageLayout->addWidget(Pan_find);
+    RzSplitter3->setSecondWidget(messagePane);
     RzSplitter3->setDesignPercent(20);
 
     Pan_filter_custom = new QFrame(RzSplitter3->secondPane());
@@ -366,7 +391,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         const int key = keyEvent->key();
         const Qt::KeyboardModifiers shift = keyEvent->modifiers();
-        runGuarded([&] { FormKeyDown(key, shift); });
+        // Esc in the find bar closes the bar, and only the bar.
+        if (!Pan_find->keepsKey(watched, key)) {
+            runGuarded([&] { FormKeyDown(key, shift); });
+        }
         if (watched == Edit_filter_custom) {
             runGuarded([&] { Edit_filter_customKeyDown(key, shift); });
         }

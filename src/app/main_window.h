@@ -27,6 +27,7 @@ class QTreeWidget;
 namespace brevolta {
 
 class AboutDialog;
+class FindBar;
 class GroupBar;
 class GroupBarGroup;
 class GroupBarItem;
@@ -145,6 +146,8 @@ private:
     GroupBarGroup* RzGroup2 = nullptr;
     QTreeWidget* TV_logs = nullptr;
     MessageView* RzRichEdit1 = nullptr;
+    // Under the view, hidden until Ctrl+F.
+    FindBar* Pan_find = nullptr;
     QFrame* Pan_filter_custom = nullptr;
     QLabel* RzLabel1 = nullptr;
     QLineEdit* Edit_filter_custom = nullptr;
@@ -179,6 +182,10 @@ private:
     QAction* Open_dir = nullptr;
     QAction* Save_file = nullptr;
     QAction* Load_log = nullptr;
+    // Ctrl+F, F3 and Shift+F3: the find bar's keys, wherever the focus is in the window.
+    QAction* Find = nullptr;
+    QAction* Find_next = nullptr;
+    QAction* Find_previous = nullptr;
 
     void buildControls();
     void buildFileColumn();

@@ -30,6 +30,9 @@ constexpr int kSideMargin = 3;
 constexpr int kTopMargin = 1;
 constexpr int kAutoScrollInterval = 50;
 constexpr int kWheelLines = 3;
+// The background of found text that is not the selection: a marker's yellow, under which
+// every category colour stays readable.
+const QColor kMatchBackground(255, 228, 92);
 
 }  // namespace
 
@@ -119,6 +122,14 @@ void MessageView::ensureCaretVisible() {
     }
 }
 
+bool MessageView::lineOnScreen(DocPosition pos) const {
+    const HitTester::LineRef l = lines_.lineAt(pos);
+    const ScrollPos lineTop{l.piece, qFloor(l.line.y())};
+    const ScrollPos lineBottom{l.piece, qCeil(l.line.y() + l.line.height())};
+    return !(lineTop < scroll_.top()) &&
+           scroll_.distance(scroll_.top(), lineBottom, pageHeight()) <= pageHeight();
+}
+
 void MessageView::restartBlink() {
     caretOn_ = true;
     const int flash = QGuiApplication::styleHints()->cursorFlashTime();
@@ -179,6 +190,7 @@ void MessageView::setDocument(RichDocument document) {
     updateScrollRange();
     restartBlink();
     viewport()->update();
+    Q_EMIT documentReplaced();
 }
 
 void MessageView::loadFromStream(MemoryStream& stream) {
@@ -222,6 +234,7 @@ void MessageView::appendEmptyLine() {
     updateScrollRange();
     moveCaret(document_.endPosition(), false);
     ensureCaretVisible();
+    Q_EMIT documentExtended();
 }
 
 void MessageView::setFontName(const QString& family) {
@@ -243,6 +256,35 @@ void MessageView::setCaretPosition(DocPosition position, bool keepAnchor) {
     desiredX_.reset();
     moveCaret(position, keepAnchor);
     ensureCaretVisible();
+}
+
+void MessageView::selectRange(DocPosition from, DocPosition to) {
+    layouts_.trim();
+    desiredX_.reset();
+    anchor_ = clampPosition(document_, from);
+    caret_ = clampPosition(document_, to);
+    if (!lineOnScreen(anchor_) || !lineOnScreen(caret_)) {
+        const HitTester::LineRef l = lines_.lineAt(anchor_);
+        setTop(scroll_.advance(ScrollPos{l.piece, qFloor(l.line.y())}, -pageHeight() / 3));
+    }
+    restartBlink();
+    viewport()->update();
+}
+
+DocPosition MessageView::readingPosition() const {
+    if (!cursorRect().isEmpty()) {
+        return selectionStart();
+    }
+    return positionAt(QPoint(kSideMargin, kTopMargin));
+}
+
+void MessageView::setHighlights(const TextMatches* matches) {
+    highlights_ = matches;
+    viewport()->update();
+}
+
+void MessageView::highlightsChanged() {
+    viewport()->update();
 }
 
 void MessageView::selectAll() {
@@ -325,6 +367,8 @@ void MessageView::paintEvent(QPaintEvent* event) {
     const QRect clip = event->rect();
     const QColor textColor = palette().color(QPalette::Text);
     const QBrush highlight = palette().brush(QPalette::Highlight);
+    QTextCharFormat matchFormat;
+    matchFormat.setBackground(kMatchBackground);
     QTextCharFormat selectionFormat;
     selectionFormat.setBackground(highlight);
     selectionFormat.setForeground(palette().brush(QPalette::HighlightedText));
@@ -345,6 +389,18 @@ void MessageView::paintEvent(QPaintEvent* event) {
             const bool lastOfParagraph = r.piece + 1 >= pieces_.pieceCount(p);
             const QPointF origin(kSideMargin, y);
             QList<QTextLayout::FormatRange> selections;
+            if (highlights_ && highlights_->count() > 0) {
+                // Matches are text offsets; one may begin in the piece before.
+                const qsizetype base = document_.paragraphStart(p) + start;
+                const qsizetype length = highlights_->length();
+                const qsizetype pieceLength = end - start;
+                for (qsizetype i = highlights_->lowerBound(base - length + 1);
+                     i < highlights_->count() && highlights_->at(i) < base + pieceLength; ++i) {
+                    const qsizetype from = std::max<qsizetype>(highlights_->at(i) - base, 0);
+                    const qsizetype to = std::min(highlights_->at(i) - base + length, pieceLength);
+                    selections.append({clampToInt(from), clampToInt(to - from), matchFormat});
+                }
+            }
             const bool selected = hasSelection() && p >= selFrom.paragraph && p <= selTo.paragraph;
             if (selected) {
                 const qsizetype from = p == selFrom.paragraph ? selFrom.offset : 0;

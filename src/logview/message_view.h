@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/logview/rich_document.h"
+#include "core/logview/text_search.h"
 #include "core/text/memory_stream.h"
 #include "logview/hit_tester.h"
 #include "logview/layout_cache.h"
@@ -13,6 +14,7 @@
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 
 namespace brevolta {
@@ -65,6 +67,19 @@ public:
 
     bool hasSelection() const { return anchor_ != caret_; }
     QString selectedText() const;
+    DocPosition selectionStart() const { return std::min(anchor_, caret_); }
+    DocPosition selectionEnd() const { return std::max(anchor_, caret_); }
+    // Selects [from, to), the caret at `to`, and scrolls the selection into sight: a third
+    // of the way down the view when it was out of sight, not at all when it was in sight.
+    void selectRange(DocPosition from, DocPosition to);
+    // Where the player is reading: the start of the selection when the caret is on screen,
+    // otherwise the start of the view's top line.
+    DocPosition readingPosition() const;
+
+    // Matches to mark on screen, in their own background under the selection; null: none.
+    // The view reads them at every paint; call highlightsChanged() when they changed.
+    void setHighlights(const TextMatches* matches);
+    void highlightsChanged();
     DocPosition caretPosition() const { return caret_; }
     void setCaretPosition(DocPosition position, bool keepAnchor = false);
     void selectAll();
@@ -88,6 +103,13 @@ public:
     LayoutCacheStats layoutCacheStats() const;
     // The caret in viewport coordinates; empty while the caret is scrolled out of sight.
     QRect cursorRect() const;
+
+Q_SIGNALS:
+    // A new document replaced the one shown (a load, a clear).
+    void documentReplaced();
+    // The document grew at its end: text added to its last paragraph, or paragraphs after
+    // it. Everything before stays as it was.
+    void documentExtended();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -122,6 +144,8 @@ private:
     DocPosition positionAt(QPoint point) const;
     void moveCaret(DocPosition pos, bool keepAnchor);
     void ensureCaretVisible();
+    // Whether the screen line that shows pos lies wholly in the view.
+    bool lineOnScreen(DocPosition pos) const;
     // A page up or down: the view scrolls by its height and the caret keeps its place on
     // the screen as far as the document allows.
     DocPosition pageMove(int direction);
@@ -148,6 +172,7 @@ private:
     QBasicTimer blinkTimer_;
     bool caretOn_ = true;
     int updateDepth_ = 0;
+    const TextMatches* highlights_ = nullptr;
 };
 
 }  // namespace brevolta
