@@ -104,12 +104,16 @@ FindBar::FindBar(MessageView* view, QWidget* parent) : QFrame(parent), view_(vie
 }
 
 void FindBar::openBar() {
+    showBar();
+    edit_->setFocus(Qt::ShortcutFocusReason);
+    edit_->selectAll();
+}
+
+void FindBar::showBar() {
     if (isHidden()) {
         show();
         startSearch(textOffset(view_->document(), view_->readingPosition()));
     }
-    edit_->setFocus(Qt::ShortcutFocusReason);
-    edit_->selectAll();
 }
 
 void FindBar::closeBar() {
@@ -263,9 +267,7 @@ void FindBar::goTo(qsizetype index) {
 }
 
 void FindBar::move(bool forward) {
-    if (isHidden()) {
-        openBar();
-    }
+    showBar();
     if (edit_->text().isEmpty()) {
         edit_->setFocus(Qt::OtherFocusReason);
         return;

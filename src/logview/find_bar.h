@@ -39,6 +39,7 @@ public:
 
     // Shows the bar with the focus in its field and the field's text selected.
     void openBar();
+    // The next and the previous match; a closed bar opens for them, the focus staying put.
     // Hides the bar; the marks go, the current match stays selected, the focus goes to the view.
     void closeBar();
     void findNext();
@@ -68,6 +69,8 @@ private:
         qsizetype from;
     };
 
+    // Shows the bar and searches its text, leaving the focus where it is.
+    void showBar();
     void textOrCaseChanged();
     void documentReplaced();
     void documentExtended();
