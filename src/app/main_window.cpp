@@ -101,9 +101,9 @@ void MainWindow::buildControls() {
     RzPageControl1->addTab(TabSheet2, QStringLiteral("Логи"));
 
     // The program folder is known once FormCreate has run, which hands it over.
-    referencePage =
+    referencePage_ =
         new ReferencePage(QString(), [this](const QString& text) { RzStatusPane5->setText(text); });
-    TabSheet1 = referencePage;
+    TabSheet1 = referencePage_;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     RzPageControl1->addTab(TabSheet1, QStringLiteral("Справочная информация"));
     // The reference page is not offered in this version. Qt's tab widget steps over disabled
@@ -351,7 +351,7 @@ void MainWindow::FormCreate() {
     state_.appDir = options_.folders.appDir;
     RzRegIniFile1.setPath(options_.folders.configDir + QLatin1String(kConfigFileName));
     loadSettings(state_, RzRegIniFile1, *this);
-    referencePage->setAppDir(state_.appDir);
+    referencePage_->setAppDir(state_.appDir);
 }
 
 void MainWindow::showAtStart() {

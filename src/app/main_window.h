@@ -152,7 +152,7 @@ private:
     QLabel* RzLabel1 = nullptr;
     QLineEdit* Edit_filter_custom = nullptr;
     QPushButton* Btn_filter_custom_ok = nullptr;
-    ReferencePage* referencePage = nullptr;
+    ReferencePage* referencePage_ = nullptr;
     StatusPane* RzStatusPane1 = nullptr;
     StatusPane* RzStatusPane2 = nullptr;
     StatusPane* RzStatusPane3 = nullptr;

@@ -320,7 +320,8 @@ private:
         } else if (from == defaultCell_) {
             next = key == Qt::Key_Down ? gridCells_.front() : nullptr;
         } else {
-            next = key == Qt::Key_Up ? gridCells_[static_cast<std::size_t>(last - columns + 1)]
+            const int firstOfLastRow = last - columns + 1;
+            next = key == Qt::Key_Up ? gridCells_[static_cast<std::size_t>(firstOfLastRow)]
                                      : nullptr;
         }
         if (!next && target != at && target >= 0 && target < static_cast<int>(cells.size())) {

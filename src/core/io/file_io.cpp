@@ -161,7 +161,7 @@ QByteArray readToEnd(int fd, qsizetype expected, const QString& shownPath) {
         data.resize(got);
         return data;
     }
-    std::array<char, 64 * 1024> more;
+    std::array<char, std::size_t{64} * 1024> more;
     for (;;) {
         const qsizetype n = readInto(fd, more.data(), static_cast<qsizetype>(more.size()));
         if (n < 0) {

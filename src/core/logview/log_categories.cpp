@@ -9,8 +9,8 @@ namespace {
 // True when the bytes at p (with n bytes left) start with the literal tag.
 template <std::size_t N>
 inline bool startsWith(const char* p, qsizetype n, const char (&tag)[N]) {
-    constexpr qsizetype len = N - 1;
-    return n >= len && std::memcmp(p, tag, len) == 0;
+    constexpr qsizetype kLength = N - 1;
+    return n >= kLength && std::memcmp(p, tag, kLength) == 0;
 }
 
 }  // namespace

@@ -106,11 +106,11 @@ inline ControlWord readControlWord(const unsigned char*& p, const unsigned char*
         token.param = -token.param;
     }
 
-    if (p < end && *p == ' ') {
-        ++p;
-    } else if (token.hasParam && token.word == "fs" && p < end && *p == '\\') {
-        // Our paragraph prefixes end in "\fsN\" directly followed by the line's text:
-        // that backslash closes the size word, and what follows is read as text.
+    // A blank ends the word and belongs to it. So does the backslash after "\fsN": our
+    // paragraph prefixes end in "\fsN\" directly followed by the line's text, so that
+    // backslash closes the size word, and what follows is read as text.
+    if ((p < end && *p == ' ') ||
+        (token.hasParam && token.word == "fs" && p < end && *p == '\\')) {
         ++p;
     }
     return token;
