@@ -6,8 +6,14 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 WERROR     := $(if $(CI),ON,OFF)
+# Pinned: another clang-format version lays some code out differently.
+CLANG_FORMAT ?= clang-format-14
+CLANG_TIDY_RUN ?= run-clang-tidy-14
+# The C++ files that `make format` formats and `make test` checks.
+FORMATTED  = $(shell find src tests bench fuzz cmake -name '*.cpp' -o -name '*.h')
 
-.PHONY: all deps configure build run package test test-core-asan bench fuzz test-fuzz-short format clean
+.PHONY: all deps configure build run package test test-core-asan bench fuzz test-fuzz-short format \
+	format-check lint clean
 
 all: build
 
@@ -32,9 +38,9 @@ package: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target brevolta
 	cmake --build $(BUILD) --target package
 
-# Every test: the core, widget and end-to-end tests, the core tests under the sanitizers, and a
-# short run of each fuzz target over its seeds.
-test: deps build
+# Every test: the layout of the code, the core, widget and end-to-end tests, the core tests
+# under the sanitizers, and a short run of each fuzz target over its seeds.
+test: deps format-check build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) test-core-asan
 	$(MAKE) test-fuzz-short
@@ -59,8 +65,17 @@ fuzz: deps
 test-fuzz-short: deps
 	./fuzz/run_fuzzers.sh --short $(FUZZ_BUILD)
 
-format:
-	find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+format: deps
+	$(CLANG_FORMAT) -i $(FORMATTED)
+
+# Fails, naming the places, where clang-format would change a file: run `make format`.
+format-check: deps
+	$(CLANG_FORMAT) --dry-run --Werror $(FORMATTED)
+
+# clang-tidy over src/ with the checks of .clang-tidy, on the compile commands of $(BUILD)
+# (built first: the files moc makes are part of what it reads).
+lint: deps build
+	$(CLANG_TIDY_RUN) -p $(BUILD) -j $(JOBS) -quiet '$(CURDIR)/src/'
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -9,7 +9,7 @@ packages=(
     qt6-webengine-dev
     qt6-translations-l10n
     libgtest-dev libgmock-dev
-    clang-14 libclang-rt-14-dev
+    clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
     libx11-dev xvfb xauth x11-utils xdotool xclip imagemagick
     dbus-daemon trayer openbox
     pandoc

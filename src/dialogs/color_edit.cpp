@@ -321,8 +321,8 @@ private:
             next = key == Qt::Key_Down ? gridCells_.front() : nullptr;
         } else {
             const int firstOfLastRow = last - columns + 1;
-            next = key == Qt::Key_Up ? gridCells_[static_cast<std::size_t>(firstOfLastRow)]
-                                     : nullptr;
+            next =
+                key == Qt::Key_Up ? gridCells_[static_cast<std::size_t>(firstOfLastRow)] : nullptr;
         }
         if (!next && target != at && target >= 0 && target < static_cast<int>(cells.size())) {
             next = cells[static_cast<std::size_t>(target)];

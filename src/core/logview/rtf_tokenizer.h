@@ -109,8 +109,7 @@ inline ControlWord readControlWord(const unsigned char*& p, const unsigned char*
     // A blank ends the word and belongs to it. So does the backslash after "\fsN": our
     // paragraph prefixes end in "\fsN\" directly followed by the line's text, so that
     // backslash closes the size word, and what follows is read as text.
-    if ((p < end && *p == ' ') ||
-        (token.hasParam && token.word == "fs" && p < end && *p == '\\')) {
+    if ((p < end && *p == ' ') || (token.hasParam && token.word == "fs" && p < end && *p == '\\')) {
         ++p;
     }
     return token;

@@ -16,9 +16,7 @@ struct MemoryStream {
     }
     void rewind() { position = 0; }
     // The bytes from the position to the end, shared with the stream.
-    QByteArray remaining() const {
-        return position == 0 ? bytes : bytes.sliced(position);
-    }
+    QByteArray remaining() const { return position == 0 ? bytes : bytes.sliced(position); }
     // Replaces the content; the position ends at the end, as after a write.
     void assign(QByteArray content) {
         bytes = std::move(content);
