@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTreeWidget>
 
 namespace brevolta {
@@ -20,16 +21,10 @@ namespace {
 
 // Suspends the view's redrawing for a scope, and resumes it however the scope ends, so an
 // error never leaves the view frozen.
-class ViewUpdateGuard {
-public:
-    explicit ViewUpdateGuard(MessageView* view) : view_(view) { view_->beginUpdate(); }
-    ~ViewUpdateGuard() { view_->endUpdate(); }
-    ViewUpdateGuard(const ViewUpdateGuard&) = delete;
-    ViewUpdateGuard& operator=(const ViewUpdateGuard&) = delete;
-
-private:
-    MessageView* view_;
-};
+[[nodiscard]] auto suspendUpdates(MessageView* view) {
+    view->beginUpdate();
+    return qScopeGuard([view] { view->endUpdate(); });
+}
 
 // A node shows the name as the player reads it and keeps its bytes, the only form that is
 // sure to open.
@@ -67,7 +62,7 @@ void MainWindow::showWelcomeDocument() {
     const QString path = options_.folders.welcomeDir + QStringLiteral("temp.rtf");
     LineList::fromBytes(welcomeDocument()).writeFile(path);
     {
-        ViewUpdateGuard guard(RzRichEdit1);
+        const auto resumeUpdates = suspendUpdates(RzRichEdit1);
         RzRichEdit1->clear();
         RzRichEdit1->loadFromFile(path);
         RzRichEdit1->viewport()->update();
@@ -137,7 +132,7 @@ void MainWindow::Load_logExecute() {
 // document, the stream's copy is not needed any more.
 void MainWindow::showFilteredText() {
     RenderLog(*state_.filteredText, state_.colors, state_.selectedFileName, *state_.renderedRtf);
-    ViewUpdateGuard guard(RzRichEdit1);
+    const auto resumeUpdates = suspendUpdates(RzRichEdit1);
     RzRichEdit1->clear();
     state_.renderedRtf->rewind();
     RzRichEdit1->loadFromStream(*state_.renderedRtf);
@@ -167,7 +162,7 @@ void MainWindow::RefreshView(std::uint8_t flag) {
         ApplyFilters();
     } else {
         TV_logs->setFocus();
-        ViewUpdateGuard guard(RzRichEdit1);
+        const auto resumeUpdates = suspendUpdates(RzRichEdit1);
         RzRichEdit1->setEnabled(false);
         struct EnableOnExit {
             MessageView* view;

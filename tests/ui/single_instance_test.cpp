@@ -6,12 +6,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <cstdio>
+#include <functional>
 
 namespace brevolta {
 namespace {
@@ -23,26 +26,18 @@ QString uniqueName() {
     return QStringLiteral("BrevoltaTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-// Restores an environment variable when the test ends.
-class EnvironmentGuard {
-public:
-    explicit EnvironmentGuard(const char* name)
-        : name_(name), had_(qEnvironmentVariableIsSet(name)), value_(qgetenv(name)) {}
-    ~EnvironmentGuard() {
-        if (had_) {
-            qputenv(name_, value_);
-        } else {
-            qunsetenv(name_);
-        }
-    }
-    EnvironmentGuard(const EnvironmentGuard&) = delete;
-    EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
-
-private:
-    const char* name_;
-    bool had_;
-    QByteArray value_;
-};
+// Restores an environment variable when it goes, as it was or unset.
+using EnvironmentRestorer = QScopeGuard<std::function<void()>>;
+EnvironmentRestorer restoreEnvironment(const char* name) {
+    return EnvironmentRestorer(
+        std::function<void()>([name, had = qEnvironmentVariableIsSet(name), value = qgetenv(name)] {
+            if (had) {
+                qputenv(name, value);
+            } else {
+                qunsetenv(name);
+            }
+        }));
+}
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
@@ -68,7 +63,7 @@ protected:
         }
     }
 
-    EnvironmentGuard runtimeEnv_{"XDG_RUNTIME_DIR"};
+    EnvironmentRestorer runtimeEnv_ = restoreEnvironment("XDG_RUNTIME_DIR");
     QTemporaryDir runtimeDir_;
 };
 

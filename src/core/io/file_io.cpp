@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
@@ -47,28 +48,13 @@ QString fullPath(const QString& path) {
     return QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
 }
 
-class FdGuard {
-public:
-    explicit FdGuard(int fd) : fd_(fd) {}
-    ~FdGuard() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FdGuard(const FdGuard&) = delete;
-    FdGuard& operator=(const FdGuard&) = delete;
-
-    int get() const { return fd_; }
-    // Closes now and reports the close's own error (0 when it went well).
-    int close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0 ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
+// Closes fd now and marks it closed (-1), so the scope guard that would close it on the way
+// out leaves it alone. Returns the close's own error, 0 when it went well.
+int closeNow(int& fd) {
+    const int closing = fd;
+    fd = -1;
+    return ::close(closing) == 0 ? 0 : errno;
+}
 
 int openRetrying(const char* name, int flags, mode_t mode = 0) {
     int fd;
@@ -266,7 +252,7 @@ QByteArray readWholeFile(const QByteArray& nativePath) {
     if (fd < 0) {
         throw cannotOpen(systemErrorReason(errno));
     }
-    FdGuard guard(fd);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         throw cannotOpen(systemErrorReason(errno));
@@ -364,13 +350,17 @@ namespace {
 // that file may be written.
 void writeInPlace(const QByteArray& targetName, const QString& shown, QByteArrayView bytes,
                   bool exists) {
-    const int fd =
+    int fd =
         openRetrying(targetName.constData(),
                      O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (exists ? 0 : O_CREAT), 0666);
     if (fd < 0) {
         throw AppError(cannotCreateFileMessage(shown, systemErrorReason(errno)));
     }
-    FdGuard guard(fd);
+    const auto closeFd = qScopeGuard([&fd] {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    });
     auto failWrite = [&shown](int error) {
         return AppError(cannotWriteFileMessage(shown, systemErrorReason(error)));
     };
@@ -395,7 +385,7 @@ void writeInPlace(const QByteArray& targetName, const QString& shown, QByteArray
     if (const int error = syncFile(fd)) {
         throw failWrite(error);
     }
-    if (const int error = guard.close()) {
+    if (const int error = closeNow(fd)) {
         throw failWrite(error);
     }
 }
@@ -464,10 +454,14 @@ void replaceFile(const QString& path, QByteArrayView bytes, Unswappable unswappa
         throw cannotCreate(systemErrorReason(EEXIST));
     }
 
-    FdGuard guard(fd);
+    const auto closeFd = qScopeGuard([&fd] {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    });
     auto failWrite = [&](int error) {
-        if (guard.get() >= 0) {
-            guard.close();
+        if (fd >= 0) {
+            closeNow(fd);
         }
         ::unlink(tempName.constData());
         return AppError(cannotWriteFileMessage(shown, systemErrorReason(error)));
@@ -486,7 +480,7 @@ void replaceFile(const QString& path, QByteArrayView bytes, Unswappable unswappa
     if (const int error = syncFile(fd)) {
         throw failWrite(error);
     }
-    if (const int error = guard.close()) {
+    if (const int error = closeNow(fd)) {
         throw failWrite(error);
     }
     if (::rename(tempName.constData(), targetName.constData()) != 0) {

@@ -324,7 +324,7 @@ std::optional<bool> readRtfInPieces(QByteArrayView bytes, RichDocument& out, int
                          : 0;
     });
     if (std::find(spoiled.begin(), spoiled.end(), 1) != spoiled.end()) {
-        Q_ASSERT(!"a piece of the document was measured wrong");
+        Q_ASSERT_X(false, "readRtfInPieces", "a piece of the document was measured wrong");
         return std::nullopt;
     }
 

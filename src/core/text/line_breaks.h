@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <bit>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -20,7 +22,7 @@ inline void forEachBreakByte(const char* data, qsizetype from, qsizetype to, Fn&
         auto mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
         while (mask != 0) {
-            fn(p + __builtin_ctz(mask));
+            fn(p + std::countr_zero(mask));
             mask &= mask - 1;
         }
     }

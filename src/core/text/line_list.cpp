@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -62,7 +63,7 @@ PieceScan scanPiece(const char* data, qsizetype from, qsizetype to) {
         const auto nulMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
         if (nulMask != 0) {
             // The text ends here: what lies at and after the NUL is not looked at.
-            const int at = __builtin_ctz(nulMask);
+            const int at = std::countr_zero(nulMask);
             const unsigned keep = (1u << at) - 1;
             crMask &= keep;
             lfMask &= keep;
@@ -73,7 +74,7 @@ PieceScan scanPiece(const char* data, qsizetype from, qsizetype to) {
         scan.lfs += popCount(lfMask);
         scan.crLfs += popCount(crLfMask);
         if ((crMask | lfMask) != 0) {
-            scan.lastBreak = p + 31 - __builtin_clz(crMask | lfMask);
+            scan.lastBreak = p + 31 - std::countl_zero(crMask | lfMask);
         }
         if (scan.nul >= 0) {
             return scan;
