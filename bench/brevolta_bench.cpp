@@ -22,15 +22,18 @@
 #include "core/logview/rich_document.h"
 #include "core/logview/rtf_reader.h"
 #include "core/text/line_list.h"
+#include "logview/find_bar.h"
 #include "logview/message_view.h"
 #include "platform/error_boundary.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -324,6 +327,72 @@ int runStages(const QString& path, int runs) {
     return 0;
 }
 
+// --- Find: the find bar over the whole log ---------------------------------------------------
+
+// A word pasted into the find bar with Ctrl+V, from the key to every match counted and the
+// view painted, with the event loop running the search's slices between; the longest slice
+// is the longest the window waits. Then the page keys with the word's matches marked, and
+// with those of one letter, a few on every line. The bar is closed again at the end.
+void measureFind(QMainWindow& window, MessageView* view, PaintCounter& paints, int runs) {
+    auto* bar = window.findChild<FindBar*>(QStringLiteral("Pan_find"));
+    auto* edit = window.findChild<QLineEdit*>(QStringLiteral("Edit_find"));
+    check(bar != nullptr && edit != nullptr, "the main window has no find bar");
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    check(bar->isVisible() && edit->hasFocus(), "Ctrl+F did not open the find bar");
+
+    // Typed in capitals, found in the log's lower case.
+    auto search = [&](const QString& text, double* slowestSlice) {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        while (bar->isSearching()) {
+            QApplication::processEvents();
+        }
+        QGuiApplication::clipboard()->setText(text);
+        QApplication::processEvents();
+        return timeOnce([&] {
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+            while (bar->isSearching()) {
+                const double slice = timeOnce([] { QApplication::processEvents(); });
+                if (slowestSlice) {
+                    *slowestSlice = std::max(*slowestSlice, slice);
+                }
+            }
+            paints.paintNow();
+        });
+    };
+    const QString word = QStringLiteral("ПРИВЕТ");
+    std::vector<double> times;
+    double slowest = 0;
+    for (int r = 0; r < runs; ++r) {
+        times.push_back(search(word, &slowest));
+    }
+    check(edit->text() == word, "the word was not pasted into the find bar");
+    check(bar->matches().count() > 1000, "the word was not found in the log");
+    printTime("find", times);
+    std::printf("info find_matches %lld find_slice_max %.6f\n",
+                static_cast<long long>(bar->matches().count()), slowest);
+
+    ScrollSamples marked;
+    for (int r = 0; r < runs; ++r) {
+        measureScrolling(view, paints, marked);
+    }
+    printScrolling("find", marked);
+
+    search(QStringLiteral("а"), nullptr);
+    std::printf("info find_letter_matches %lld\n",
+                static_cast<long long>(bar->matches().count()));
+    ScrollSamples letters;
+    for (int r = 0; r < runs; ++r) {
+        measureScrolling(view, paints, letters);
+    }
+    printScrolling("find_letter", letters);
+
+    QTest::keyClick(edit, Qt::Key_Escape);
+    check(bar->isHidden() && window.isVisible(), "Esc in the find bar did more than close it");
+}
+
 // --- Window: the real main window and its handlers -----------------------------------------
 
 int runWindow(const QString& path, int runs) {
@@ -425,6 +494,7 @@ int runWindow(const QString& path, int runs) {
                 static_cast<long long>(view->document().paragraphCount()),
                 static_cast<long long>(state.filteredText->bytes.size()));
     printScrolling("whole", wholeScrolling);
+    measureFind(window, view, paints, runs);
 
     // F2 on the whole file.
     std::vector<double> f2;

@@ -104,6 +104,7 @@ function row(label, t, peakName) {
 $1 == "time" { t[$2] = $3 }
 $1 == "scroll" { s[$2] = $3 }
 $1 == "memory" { m[$2] = $3 }
+$1 == "info" { for (i = 2; i < NF; i += 2) info[$i] = $(i + 1) }
 END {
     printf "Log: %s, %.1f MB, %d lines; medians of %d runs\n", name, size / 1e6, lines, runs
     printf "grep -F -e <clan> -e <say> FILE > /dev/null: %.1f ms (stops at the first match)\n", grep_devnull * 1000
@@ -130,6 +131,10 @@ END {
         if (k ~ /_worst$/) {
             printf "  %-44s %9.2f ms %s\n", k, s[k] * 1000, (s[k] < 0.016 ? "(one frame)" : "(OVER one frame)")
         }
+    }
+    if ("find" in t) {
+        print ""
+        printf "find: %.1f ms (every match of a word counted in the view, %d matches; longest wait of the window %.1f ms)\n", t["find"] * 1000, info["find_matches"], info["find_slice_max"] * 1000
     }
     memory = 0
     if ("peak" in m && "baseline" in m) {

@@ -20,8 +20,8 @@ namespace {
 
 // One slice of the search keeps the window's events waiting for about this long, well
 // inside a frame; each of its steps searches this many bytes on several threads.
-constexpr qint64 kSliceNanoseconds = 6'000'000;
-constexpr qsizetype kStepBytes = qsizetype{16} << 20;
+constexpr qint64 kSliceNanoseconds = 4'000'000;
+constexpr qsizetype kStepBytes = qsizetype{8} << 20;
 
 // The field of a text that is nowhere in the view.
 const QColor kNoMatchBackground(255, 214, 214);
