@@ -16,7 +16,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 version=$(sed -n 's/^project(Brevolta VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
 build=$(cd "${1:-$repo/build}" && pwd)
 out="$repo/docs/screenshots"
-SCENES=${SCENES:-"main-window settings"}
+SCENES=${SCENES:-"main-window settings find-bar"}
 
 if [ "${BREVOLTA_ON_DISPLAY:-}" != 1 ]; then
     [ -x "$build/brevolta" ] || { echo "no $build/brevolta: build first (make build)" >&2; exit 1; }
@@ -168,6 +168,17 @@ scene_main-window() {
     click "$main" 60 560
     xdotool type --window "$main" 2
     shoot main-window "$main"
+}
+
+# The find bar under the same log: a word typed in lower case, found in any case, the second
+# match current.
+scene_find-bar() {
+    click "$main" 60 560
+    xdotool type --window "$main" 2
+    xdotool key ctrl+f
+    xdotool type --delay 40 'спасибо'
+    xdotool key Return
+    shoot find-bar "$main"
 }
 
 # The settings dialog over the main window.

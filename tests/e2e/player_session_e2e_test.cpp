@@ -216,5 +216,65 @@ TEST(PlayerSession, ChooseFilterHideRestoreAndReadTheView) {
         << config.join(u'|').toStdString();
 }
 
+// The find bar: Ctrl+F, a word typed in lower case, Enter twice, Esc in the bar (which closes
+// the bar and leaves the window), then Ctrl+C in the view copies the current match as the log
+// writes it; Esc there hides the window as ever.
+TEST(PlayerSession, FindAWordCopyTheMatchAndEscOnlyClosesTheBar) {
+    Display display;
+    ASSERT_TRUE(display.isOpen()) << "no X display";
+    ProgramFolder folder;
+    const QString logs = folder.path(QStringLiteral("logs")) + u'/';
+    ASSERT_TRUE(QDir().mkpath(logs));
+    writeCp1251(logs + QStringLiteral("alpha.log"), QStringLiteral("<say> Доброе утро\r\n"));
+    writeCp1251(logs + QStringLiteral("beta.log"),
+                QStringLiteral("<clan> Привет из беты\r\n<war> Атака на замок\r\n"
+                               "<say> Всем привет\r\n<info> ПРИВЕТ от сервера\r\n"));
+    writeCp1251(folder.path(QStringLiteral("config.ini")),
+                QStringLiteral("[Form]\r\nPathDir_log=") + logs + QStringLiteral("\r\n"));
+
+    const QString word = QStringLiteral("привет");
+    ASSERT_TRUE(giveLettersKeys(word));
+
+    auto program = folder.start();
+    const auto window = display.findWindow(program->processId(), 30000);
+    ASSERT_TRUE(window) << "the main window did not appear";
+    ASSERT_TRUE(display.activate(*window));
+    ASSERT_TRUE(click(*window, kSecondFileRow));
+
+    // The first match from the top, then the next two: the third is the capital one.
+    ASSERT_TRUE(display.pressKey(*window, QStringLiteral("ctrl+f")));
+    ASSERT_TRUE(typeText(*window, word));
+    ASSERT_TRUE(display.pressKey(*window, QStringLiteral("Return")));
+    ASSERT_TRUE(display.pressKey(*window, QStringLiteral("Return")));
+    ASSERT_TRUE(display.pressKey(*window, QStringLiteral("Escape")));
+
+    // Ctrl+C to whatever has the focus now, the window not activated again: only a window
+    // that stayed on screen with the focus in its view copies anything.
+    ASSERT_TRUE(setClipboardText(kNothingCopied));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                         QStringLiteral("ctrl+c")}));
+    QString copied;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            copied = clipboardText();
+            return copied != kNothingCopied && !copied.isEmpty();
+        },
+        10000))
+        << "nothing was copied";
+    EXPECT_EQ(copied, QStringLiteral("ПРИВЕТ"));
+    EXPECT_TRUE(display.isViewable(*window));
+    EXPECT_EQ(display.wmState(*window), NormalState);
+
+    ASSERT_TRUE(display.pressKey(*window, QStringLiteral("Escape")));
+    EXPECT_TRUE(waitFor([&] { return !display.isViewable(*window); }, 10000))
+        << "Esc in the view did not hide the window";
+
+    ASSERT_TRUE(display.activate(*window));
+    ASSERT_TRUE(waitFor([&] { return display.isViewable(*window); }, 10000));
+    display.requestClose(*window);
+    ASSERT_TRUE(program->waitForFinished(20000)) << "the close request did not end the program";
+    EXPECT_EQ(program->exitCode(), 0);
+}
+
 }  // namespace
 }  // namespace brevolta::e2e
