@@ -381,8 +381,7 @@ void measureFind(QMainWindow& window, MessageView* view, PaintCounter& paints, i
     printScrolling("find", marked);
 
     search(QStringLiteral("а"), nullptr);
-    std::printf("info find_letter_matches %lld\n",
-                static_cast<long long>(bar->matches().count()));
+    std::printf("info find_letter_matches %lld\n", static_cast<long long>(bar->matches().count()));
     ScrollSamples letters;
     for (int r = 0; r < runs; ++r) {
         measureScrolling(view, paints, letters);

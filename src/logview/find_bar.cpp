@@ -99,7 +99,7 @@ FindBar::FindBar(MessageView* view, QWidget* parent) : QFrame(parent), view_(vie
     connect(previous_, &QPushButton::clicked, this, &FindBar::findPrevious);
     connect(close_, &QToolButton::clicked, this, &FindBar::closeBar);
     connect(view_, &MessageView::documentReplaced, this, &FindBar::documentReplaced);
-    connect(view_, &MessageView::documentExtended, this, &FindBar::documentExtended);
+    connect(view_, &MessageView::tailChanged, this, &FindBar::tailChanged);
     showCount();
 }
 
@@ -197,11 +197,11 @@ void FindBar::documentReplaced() {
     }
 }
 
-void FindBar::documentExtended() {
+void FindBar::tailChanged(qsizetype firstChanged) {
     if (isHidden()) {
         return;
     }
-    search_.documentExtended(view_->document());
+    search_.documentChanged(view_->document(), firstChanged);
     if (!search_.isComplete() && !slices_.isActive()) {
         slices_.start(0, this);
     }

@@ -22,8 +22,8 @@ class MessageView;
 // the player types, marks every match on screen and selects the current one in the view, so
 // that copying copies it. The search runs in slices of a few milliseconds between the
 // window's events, each slice on several threads, and starts again whenever the text, the
-// case toggle or the document changes; text appended to the document is searched where it
-// was added.
+// case toggle or the document changes; a document whose end changes (a log followed while
+// the game writes it) is searched again only from where it changed.
 //
 // Where a search goes from: the start of the current match while the view still has it
 // selected (so typing on keeps the match that still fits), else where the player reads
@@ -73,7 +73,7 @@ private:
     void showBar();
     void textOrCaseChanged();
     void documentReplaced();
-    void documentExtended();
+    void tailChanged(qsizetype firstChanged);
     void startSearch(qsizetype fromOffset);
     void runSlice();
     void resolvePending();

@@ -234,7 +234,7 @@ void MessageView::appendEmptyLine() {
     updateScrollRange();
     moveCaret(document_.endPosition(), false);
     ensureCaretVisible();
-    Q_EMIT documentExtended();
+    Q_EMIT tailChanged(oldLast);
 }
 
 void MessageView::setFontName(const QString& family) {

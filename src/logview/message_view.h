@@ -107,9 +107,10 @@ public:
 Q_SIGNALS:
     // A new document replaced the one shown (a load, a clear).
     void documentReplaced();
-    // The document grew at its end: text added to its last paragraph, or paragraphs after
-    // it. Everything before stays as it was.
-    void documentExtended();
+    // The document's end changed: the paragraphs from firstChanged on were changed, removed
+    // or added (text added to the last one, new ones after it); those before it are as they
+    // were. Whatever changes the end of the document says so through this signal.
+    void tailChanged(qsizetype firstChanged);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -326,7 +326,7 @@ TEST(TextSearchTest, AGrowingDocumentEndsWithTheMatchesOfAFreshSearch) {
             }
             // Told of the growth or not: a step sees the text grew by itself.
             if (random() % 2 == 0) {
-                search.documentExtended(doc);
+                search.documentChanged(doc, doc.paragraphCount() - 1);
             }
             for (int steps = static_cast<int>(random() % 3); steps > 0; --steps) {
                 search.step(doc, static_cast<qsizetype>(1 + random() % 8));
@@ -335,6 +335,53 @@ TEST(TextSearchTest, AGrowingDocumentEndsWithTheMatchesOfAFreshSearch) {
         while (!search.step(doc, 8)) {
         }
         EXPECT_EQ(listed(search.matches()), allMatches(doc, SearchPattern(u"hello", false)));
+    }
+}
+
+// The end of the document made anew, as a view following a log does: the paragraphs from
+// one on replaced by others, longer or shorter, the search started anywhere, before or
+// after the change, and told where the change began.
+TEST(TextSearchTest, ATailMadeAnewIsSearchedFromWhereItChanged) {
+    const char* lines[] = {"hello", "", "xx hello", "HeLLo hello", "none", "ahelloa", ""};
+    std::mt19937 random(5);
+    auto build = [](const std::vector<QByteArray>& paragraphs) {
+        RichDocument doc;
+        for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+            if (i > 0) {
+                doc.endParagraph(TextFormat{});
+            }
+            doc.appendText(paragraphs[i], TextFormat{});
+        }
+        return doc;
+    };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<QByteArray> paragraphs = {"start hello", "", ""};
+        RichDocument doc = build(paragraphs);
+        TextSearch search(doc, SearchPattern(u"hello", false),
+                          static_cast<qsizetype>(random() % paragraphs.size()));
+        for (int change = 0; change < 6; ++change) {
+            const auto keep = static_cast<std::size_t>(random() % paragraphs.size());
+            paragraphs.resize(keep);
+            for (int added = static_cast<int>(1 + random() % 4); added > 0; --added) {
+                paragraphs.push_back(lines[random() % std::size(lines)]);
+            }
+            RichDocument next = build(paragraphs);
+            // The old document goes before the search sees the new one, as in the view.
+            doc = std::move(next);
+            search.documentChanged(doc, static_cast<qsizetype>(keep));
+            for (int steps = static_cast<int>(random() % 3); steps > 0; --steps) {
+                search.step(doc, static_cast<qsizetype>(1 + random() % 10));
+            }
+        }
+        while (!search.step(doc, 10)) {
+        }
+        EXPECT_EQ(listed(search.matches()), allMatches(doc, SearchPattern(u"hello", false)));
+        qsizetype index = -1;
+        if (search.matches().count() > 0) {
+            EXPECT_EQ(search.nextFrom(0, index), TextSearch::Lookup::Found);
+            EXPECT_EQ(index, 0);
+        }
     }
 }
 

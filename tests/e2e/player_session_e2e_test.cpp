@@ -251,8 +251,8 @@ TEST(PlayerSession, FindAWordCopyTheMatchAndEscOnlyClosesTheBar) {
     // Ctrl+C to whatever has the focus now, the window not activated again: only a window
     // that stayed on screen with the focus in its view copies anything.
     ASSERT_TRUE(setClipboardText(kNothingCopied));
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
-                         QStringLiteral("ctrl+c")}));
+    ASSERT_TRUE(xdotool(
+        {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+c")}));
     QString copied;
     EXPECT_TRUE(waitFor(
         [&] {

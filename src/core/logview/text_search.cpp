@@ -248,8 +248,11 @@ TextSearch::TextSearch(const RichDocument& document, SearchPattern pattern,
 }
 
 bool TextSearch::step(const RichDocument& document, qsizetype bytes) {
-    if (document.text().size() != knownSize_) {
-        documentExtended(document);
+    if (document.text().size() < openParagraphStart_) {
+        // Not a change at the end: search it all again, from its start.
+        *this = TextSearch(document, std::move(pattern_), 0);
+    } else if (document.text().size() != knownSize_) {
+        documentChanged(document, document.paragraphAt(openParagraphStart_));
     }
     bytes = std::max<qsizetype>(bytes, 1);
     auto advance = [&](qsizetype& cursor, qsizetype end, std::vector<qsizetype>& list) {
@@ -266,25 +269,35 @@ bool TextSearch::step(const RichDocument& document, qsizetype bytes) {
     return isComplete();
 }
 
-void TextSearch::documentExtended(const RichDocument& document) {
+void TextSearch::documentChanged(const RichDocument& document, qsizetype firstChanged) {
     const qsizetype size = document.text().size();
-    if (size < knownSize_) {
-        // Not an extension: the text was replaced. Search it all again, from its start.
-        *this = TextSearch(document, std::move(pattern_), 0);
-        return;
-    }
+    const qsizetype last = document.paragraphCount() - 1;
+    // The text before `keep` is as it was, and `keep` starts a paragraph. Text added to the
+    // paragraph that was last may complete matches there, so that one is searched again too.
+    const qsizetype keep = std::min(
+        document.paragraphStart(std::clamp<qsizetype>(firstChanged, 0, last)), openParagraphStart_);
     if (pattern_.canMatch()) {
-        // Text added to the paragraph that was last may complete matches there, so that
-        // paragraph is searched again; paragraphs before it are closed.
-        const qsizetype again = std::max(openParagraphStart_, matches_.split_);
-        if (cursorA_ > again) {
-            auto& tail = matches_.tail_;
-            tail.erase(std::lower_bound(tail.begin(), tail.end(), again), tail.end());
-            cursorA_ = again;
+        auto dropFrom = [keep](std::vector<qsizetype>& list) {
+            list.erase(std::lower_bound(list.begin(), list.end(), keep), list.end());
+        };
+        if (keep < matches_.split_) {
+            // The change reaches the paragraph the search started in: from `keep` on, all of
+            // it counts as the rest of the way to the end.
+            dropFrom(matches_.head_);
+            matches_.tail_.clear();
+            matches_.split_ = keep;
+            cursorB_ = std::min(cursorB_, keep);
+            endB_ = keep;
+            cursorA_ = keep;
+        } else if (cursorA_ > keep) {
+            dropFrom(matches_.tail_);
+            cursorA_ = keep;
         }
         endA_ = size;
+    } else {
+        cursorA_ = endA_ = size;
     }
-    openParagraphStart_ = document.paragraphStart(document.paragraphCount() - 1);
+    openParagraphStart_ = document.paragraphStart(last);
     knownSize_ = size;
 }
 

@@ -72,9 +72,9 @@ private:
 // One search of a pattern in a document, done a step at a time, so that the caller can
 // keep its window responsive between steps. It searches from the start of a paragraph
 // (the one the player is looking at) to the end of the document first, then from the
-// document's start up to that paragraph. A document that grows at its end, with text added
-// to its last paragraph or new paragraphs after it, goes on being searched where it grew;
-// matches found before stay valid.
+// document's start up to that paragraph. A document whose end changes (text added to its last
+// paragraph, paragraphs added after it, the last ones made anew) is searched again from where
+// it changed; matches found before stay valid.
 class TextSearch {
 public:
     // No search: nothing to find, nothing to do.
@@ -85,9 +85,12 @@ public:
     bool step(const RichDocument& document, qsizetype bytes);
     bool isComplete() const { return cursorA_ >= endA_ && cursorB_ >= endB_; }
 
-    // The document grew at its end since the last call; the part that may hold new or
-    // longer matches is searched again by the next steps.
-    void documentExtended(const RichDocument& document);
+    // The document's end changed since the last call: the paragraphs from firstChanged on
+    // were changed, removed or added, those before it kept their text. The next steps search
+    // from there again; matches before stay. A step that finds the text grown or shrunk
+    // without this call takes the last paragraph it knew as the first one changed, or, when
+    // the text is shorter than that paragraph's start, searches all of it again.
+    void documentChanged(const RichDocument& document, qsizetype firstChanged);
 
     const TextMatches& matches() const { return matches_; }
     const SearchPattern& pattern() const { return pattern_; }
