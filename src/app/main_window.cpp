@@ -165,9 +165,9 @@ void MainWindow::buildActions() {
         connect(action, &QAction::triggered, this,
                 [this, handler] { runGuarded([this, handler] { (Pan_find->*handler)(); }); });
     };
-    findKey(Find, "Find", QKeySequence(Qt::CTRL | Qt::Key_F), &FindBar::openBar);
-    findKey(Find_next, "Find_next", QKeySequence(Qt::Key_F3), &FindBar::findNext);
-    findKey(Find_previous, "Find_previous", QKeySequence(Qt::SHIFT | Qt::Key_F3),
+    findKey(find_, "Find", QKeySequence(Qt::CTRL | Qt::Key_F), &FindBar::openBar);
+    findKey(findNext_, "Find_next", QKeySequence(Qt::Key_F3), &FindBar::findNext);
+    findKey(findPrevious_, "Find_previous", QKeySequence(Qt::SHIFT | Qt::Key_F3),
             &FindBar::findPrevious);
 }
 

@@ -183,9 +183,9 @@ private:
     QAction* Save_file = nullptr;
     QAction* Load_log = nullptr;
     // Ctrl+F, F3 and Shift+F3: the find bar's keys, wherever the focus is in the window.
-    QAction* Find = nullptr;
-    QAction* Find_next = nullptr;
-    QAction* Find_previous = nullptr;
+    QAction* find_ = nullptr;
+    QAction* findNext_ = nullptr;
+    QAction* findPrevious_ = nullptr;
 
     void buildControls();
     void buildFileColumn();

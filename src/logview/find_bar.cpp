@@ -52,7 +52,7 @@ FindBar::FindBar(MessageView* view, QWidget* parent) : QFrame(parent), view_(vie
     caption_->setBuddy(edit_);
 
     // The buttons take no focus from a click, so typing goes on in the field after one.
-    auto button = [this](QAbstractButton* b, const char* name, const QString& tip) {
+    auto button = [](QAbstractButton* b, const char* name, const QString& tip) {
         b->setObjectName(QLatin1String(name));
         b->setToolTip(tip);
         b->setFocusPolicy(Qt::TabFocus);

@@ -78,7 +78,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype kBlock = 64 * 1024;
+    static constexpr qsizetype kBlock = qsizetype{64} * 1024;
 
     qsizetype found(const char* base, qsizetype from, qsizetype bytes, qsizetype shift) const {
         const void* hit = memmem(base + from, static_cast<std::size_t>(bytes), needle_,

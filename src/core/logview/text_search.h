@@ -47,7 +47,9 @@ void findMatches(const RichDocument& document, const SearchPattern& pattern, qsi
 // there on, because the search looks there first.
 class TextMatches {
 public:
-    qsizetype count() const { return static_cast<qsizetype>(head_.size() + tail_.size()); }
+    qsizetype count() const {
+        return static_cast<qsizetype>(head_.size()) + static_cast<qsizetype>(tail_.size());
+    }
     qsizetype length() const { return length_; }
     qsizetype at(qsizetype index) const {
         const auto headSize = static_cast<qsizetype>(head_.size());
