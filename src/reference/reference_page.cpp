@@ -89,11 +89,6 @@ ReferencePage::~ReferencePage() {
     navigator_.reset();
 }
 
-QList<QAction*> ReferencePage::referenceActions() const {
-    return {Action1,          Action2,        Action3,    a_volcshebnikov,
-            a_boevoi_iskustv, a_boevoi_magii, a_celitelei};
-}
-
 QAction* ReferencePage::makeAction(const char* name, const QString& caption,
                                    void (ReferencePage::*handler)()) {
     auto* action = new QAction(caption, this);

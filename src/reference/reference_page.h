@@ -40,8 +40,6 @@ public:
     QAction* boevoiIskustvAction() const { return a_boevoi_iskustv; }
     QAction* boevoiMagiiAction() const { return a_boevoi_magii; }
     QAction* celiteleiAction() const { return a_celitelei; }
-    // The seven actions in the order of their items.
-    QList<QAction*> referenceActions() const;
 
     GroupBar* groupBar() const { return RzGroupBar2; }
     GroupBarGroup* siteGroup() const { return RzGroup3; }

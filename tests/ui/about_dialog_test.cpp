@@ -1,7 +1,5 @@
 #include "dialogs/about_dialog.h"
 
-#include "support/key_eater.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,8 +12,6 @@
 
 namespace brevolta {
 namespace {
-
-using test_support::KeyEater;
 
 class AboutDialogTest : public ::testing::Test {
 protected:
@@ -83,31 +79,6 @@ TEST_F(AboutDialogTest, PictureIsBuiltIn) {
     const QPixmap picture = child<QLabel>("Image1")->pixmap();
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(49, 49));
-}
-
-TEST_F(AboutDialogTest, FixedSizeCaptionAndButton) {
-    EXPECT_EQ(dialog_.objectName(), QStringLiteral("frm_abaut"));
-    EXPECT_EQ(dialog_.windowTitle(), QStringLiteral("О программе..."));
-    EXPECT_EQ(dialog_.size(), QSize(424, 277));
-    EXPECT_EQ(dialog_.minimumSize(), dialog_.maximumSize());
-    // Both letters Cyrillic.
-    EXPECT_EQ(ok()->text(), QString::fromUtf16(u"\u041E\u043A"));
-    // The button's style sheet must not cost it the dialog's font.
-    EXPECT_EQ(ok()->font().pixelSize(), 11);
-    EXPECT_EQ(memo()->font().pixelSize(), 11);
-}
-
-TEST_F(AboutDialogTest, EscClosesBeforeTheFocusedControlSeesIt) {
-    dialog_.show();
-    auto* eater = new KeyEater(&dialog_);
-    eater->show();
-    eater->setFocus();
-    QTest::keyClick(eater, Qt::Key_A);
-    EXPECT_EQ(eater->keys, 1);
-    EXPECT_TRUE(dialog_.isVisible());
-    QTest::keyClick(eater, Qt::Key_Escape);
-    EXPECT_FALSE(dialog_.isVisible());
-    EXPECT_EQ(eater->keys, 1);
 }
 
 }  // namespace

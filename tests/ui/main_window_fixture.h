@@ -10,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <queue>
@@ -23,6 +26,15 @@
 #include <string>
 
 namespace brevolta::testing {
+
+// Runs fn once the next modal dialog is up; the test goes on after that dialog has closed.
+inline void whenModal(std::function<void()> fn) {
+    QTimer::singleShot(0, qApp, [fn] {
+        if (QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; })) {
+            fn();
+        }
+    });
+}
 
 // Answers the folder and save dialogs from a queue; an empty queue or a null text is a cancel.
 class ScriptedDialogs : public FileDialogs {

@@ -314,15 +314,6 @@ TEST_F(InputTest, NoKeyClickOrWheelShowsTheHiddenPage) {
 
 // --- The settings dialog ---------------------------------------------------------------------
 
-// Runs fn once the next modal dialog is up; the test goes on after that dialog has closed.
-void whenModal(std::function<void()> fn) {
-    QTimer::singleShot(0, qApp, [fn] {
-        if (QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; })) {
-            fn();
-        }
-    });
-}
-
 TEST_F(InputTest, SaveWithTheShownFileGoneShowsTheErrorAndEndsTheClickCleanly) {
     startPlaying();
     SettingsDialog settings(state, *window, window.get());

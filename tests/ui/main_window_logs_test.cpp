@@ -373,14 +373,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {QStringLiteral("} end {")}}),
     [](const ::testing::TestParamInfo<LineEndCase>& param) { return std::to_string(param.index); });
 
-// Runs fn once the next modal dialog is up, then lets the test go on after it closed.
-void whenModal(std::function<void()> fn) {
-    QTimer::singleShot(0, qApp, [fn] {
-        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
-        fn();
-    });
-}
-
 TEST_F(LogsTest, SavingTheSettingsRebuildsTheViewInTheNewColours) {
     startWithLogDir();
     SettingsDialog settings(state, *window, window.get());

@@ -2,14 +2,18 @@
 #include "main_window_fixture.h"
 
 #include "core/io/profile_ini.h"
+#include "dialogs/about_dialog.h"
+#include "dialogs/settings_dialog.h"
 #include "version.h"
 #include "widgets/group_bar.h"
 #include "widgets/percent_splitter.h"
 #include "widgets/status_pane.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTabWidget>
@@ -143,21 +147,44 @@ TEST_F(ShellTest, F2FromEveryControlRebuildsTheViewOnce) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(ShellTest, MenusHoldTheirItems) {
+// The menu bar as a player uses it, with the mouse: "Программа" → "Настройки" opens the
+// settings dialog, "Помощь" → "О..." the About box.
+TEST_F(ShellTest, TheMenuBarOpensTheDialogsItsItemsName) {
     start();
-    EXPECT_EQ(control<QMenu>("File1")->title(), QStringLiteral("Программа"));
-    EXPECT_EQ(action("N1")->text(), QStringLiteral("Настройки"));
-    EXPECT_EQ(action("Exit1")->text(), QStringLiteral("Выход"));
-    EXPECT_EQ(control<QMenu>("Abaut1")->title(), QStringLiteral("Помощь"));
-    EXPECT_EQ(action("N2")->text(), QStringLiteral("О..."));
-    EXPECT_EQ(action("Copy1")->text(), QStringLiteral("Copy"));
-    EXPECT_EQ(control<GroupBarGroup>("RzGroup1")->caption(), QStringLiteral("Фильтры"));
-    EXPECT_EQ(control<GroupBarGroup>("RzGroup1")->itemCount(), 10);
-    EXPECT_EQ(control<GroupBarGroup>("RzGroup1")->item(0)->caption(), QStringLiteral("  Clan"));
-    EXPECT_EQ(control<GroupBarGroup>("RzGroup1")->item(9)->caption(),
-              QStringLiteral("  Filter_clear"));
-    EXPECT_EQ(control<GroupBarGroup>("RzGroup2")->item(0)->caption(), QStringLiteral("Open_dir"));
-    EXPECT_EQ(control<GroupBarGroup>("RzGroup2")->item(1)->caption(), QStringLiteral("Save_file"));
+    SettingsDialog settings(state, *window, window.get());
+    AboutDialog about(window.get());
+    window->setDialogs(&settings, &about);
+    struct Case {
+        const char* menu;
+        QString title;
+        const char* item;
+        QString text;
+        QDialog* opens;
+    };
+    const Case cases[] = {
+        {"File1", QStringLiteral("Программа"), "N1", QStringLiteral("Настройки"), &settings},
+        {"Abaut1", QStringLiteral("Помощь"), "N2", QStringLiteral("О..."), &about},
+    };
+    QMenuBar* bar = window->menuBar();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        auto* menu = control<QMenu>(c.menu);
+        QAction* item = action(c.item);
+        EXPECT_EQ(menu->title(), c.title);
+        EXPECT_EQ(item->text(), c.text);
+        QWidget* shown = nullptr;
+        whenModal([&shown] {
+            shown = QApplication::activeModalWidget();
+            shown->close();
+        });
+        QTest::mouseClick(bar, Qt::LeftButton, {},
+                          bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        EXPECT_EQ(shown, c.opens);
+        EXPECT_FALSE(c.opens->isVisible());
+    }
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(ShellTest, ExitWritesConfigOnceInOrderAndReleasesTheStreams) {
@@ -236,10 +263,22 @@ TEST_F(ShellTest, TheMinimizeButtonHidesToTheTrayLikeEsc) {
     EXPECT_EQ(window->windowShowState(), WindowShowState::Normal);
 }
 
-TEST_F(ShellTest, CopyPutsTheSelectionOnTheClipboard) {
+// The view's own menu: a right click on the text, then "Copy".
+TEST_F(ShellTest, CopyInTheViewsMenuPutsTheSelectionOnTheClipboard) {
     start();
-    view()->selectAll();
-    action("Copy1")->trigger();
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(view(), Qt::Key_A, Qt::ControlModifier);
+    auto* menu = control<QMenu>("PopupMenu1");
+    const QPoint inText = view()->cursorRect().center();
+    // A right click, and the context menu event the window system sends for it.
+    QTest::mouseClick(view()->viewport(), Qt::RightButton, {}, inText);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, inText,
+                              view()->viewport()->mapToGlobal(inText));
+    QApplication::sendEvent(view()->viewport(), &request);
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
+    QAction* copy = action("Copy1");
+    EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(copied.startsWith(QStringLiteral("Выберите файл для чтения.")))
         << copied.toStdString();

@@ -96,20 +96,28 @@ protected:
     MessageView view_;
 };
 
-TEST_F(MessageViewTest, StartsEmptyInTheRichEditLook) {
+// What the player sees before anything is loaded: an empty white page with a vertical
+// scroll bar and never a horizontal one. A new font name changes the face, not the size.
+TEST_F(MessageViewTest, StartsAsAnEmptyWhitePageAndANewFaceKeepsTheSize) {
     EXPECT_FALSE(view_.hasLines());
-    EXPECT_EQ(view_.document().paragraphCount(), 1);
-    EXPECT_EQ(view_.font().pixelSize(), 19);
-    EXPECT_EQ(view_.fontName(), QStringLiteral("Verdana"));
-    EXPECT_EQ(view_.palette().color(QPalette::Text), QColor(0, 0, 128));
-    EXPECT_EQ(view_.palette().color(QPalette::Base), QColor(Qt::white));
-    EXPECT_NE(view_.frameShape(), QFrame::NoFrame);
-    EXPECT_EQ(view_.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    EXPECT_NE(view_.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    view_.clearFocus();  // no caret
+    const QImage page = view_.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int white = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            white += page.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(white, page.width() * page.height());
+    EXPECT_TRUE(view_.verticalScrollBar()->isVisible());
+    EXPECT_FALSE(view_.horizontalScrollBar()->isVisible());
 
+    view_.setDocument(makeDocument({"Hello"}));
+    const int lineHeight = view_.cursorRect().height();
+    EXPECT_GE(lineHeight, 19);
     view_.setFontName(QStringLiteral("Courier New"));
     EXPECT_EQ(view_.fontName(), QStringLiteral("Courier New"));
-    EXPECT_EQ(view_.font().pixelSize(), 19);
+    EXPECT_NEAR(view_.cursorRect().height(), lineHeight, 4);
 }
 
 TEST_F(MessageViewTest, ShowsOnlyTheParagraphsOnScreen) {

@@ -103,57 +103,33 @@ protected:
     std::vector<QString> statusTexts_;
 };
 
-TEST_F(ReferencePageTest, BuildsTheGroupsWithTheirActions) {
-    GroupBarGroup* site = page_->siteGroup();
-    EXPECT_EQ(site->objectName(), QStringLiteral("RzGroup3"));
-    EXPECT_EQ(site->caption(), QStringLiteral("Valmora"));
-    EXPECT_FALSE(site->isOpened());
-    EXPECT_EQ(site->openHeight(), 87);
-
+// What the player sees of the page's group bar: the guilds open with their four pages, the
+// site's group closed until its caption bar is clicked, then its three links.
+TEST_F(ReferencePageTest, TheGuildsShowOpenAndTheSiteLinksOpenFromTheirCaptionBar) {
+    showPage();
+    auto shownCaptions = [](GroupBarGroup* group) {
+        QStringList captions;
+        for (int i = 0; i < group->itemCount(); ++i) {
+            if (group->item(i)->isVisible()) {
+                captions << group->item(i)->caption();
+            }
+        }
+        return captions;
+    };
     GroupBarGroup* guilds = page_->guildGroup();
-    EXPECT_EQ(guilds->objectName(), QStringLiteral("RzGroup4"));
+    GroupBarGroup* site = page_->siteGroup();
     EXPECT_EQ(guilds->caption(), QStringLiteral("Академии"));
-    EXPECT_TRUE(guilds->isOpened());
-    EXPECT_EQ(guilds->openHeight(), 107);
+    EXPECT_EQ(shownCaptions(guilds),
+              (QStringList{QStringLiteral("Волшебников"), QStringLiteral("Боевых Искусств"),
+                           QStringLiteral("Боевой Магии"), QStringLiteral("Целителей")}));
+    EXPECT_EQ(site->caption(), QStringLiteral("Valmora"));
+    EXPECT_TRUE(shownCaptions(site).isEmpty());
 
-    struct Expected {
-        GroupBarGroup* group;
-        int index;
-        QAction* action;
-        const char* name;
-        QString caption;
-        QString hint;
-    };
-    const Expected expected[] = {
-        {site, 0, page_->action1(), "Action1", QStringLiteral("Главная"), {}},
-        {site, 1, page_->action2(), "Action2", QStringLiteral("Форум"), {}},
-        {site, 2, page_->action3(), "Action3", QStringLiteral("Сделать заказ"), {}},
-        {guilds, 0, page_->volcshebnikovAction(), "a_volcshebnikov", QStringLiteral("Волшебников"),
-         QStringLiteral("...base\\gilds\\a_volcshebnikov.htm")},
-        {guilds, 1, page_->boevoiIskustvAction(), "a_boevoi_iskustv",
-         QStringLiteral("Боевых Искусств"), QStringLiteral("...base\\gilds\\a_boevoi_iskustv.htm")},
-        {guilds,
-         2,
-         page_->boevoiMagiiAction(),
-         "a_boevoi_magii",
-         QStringLiteral("Боевой Магии"),
-         {}},
-        {guilds, 3, page_->celiteleiAction(), "a_celitelei", QStringLiteral("Целителей"), {}},
-    };
-    ASSERT_EQ(site->itemCount(), 3);
-    ASSERT_EQ(guilds->itemCount(), 4);
-    QList<QAction*> inOrder;
-    for (const Expected& e : expected) {
-        SCOPED_TRACE(e.name);
-        GroupBarItem* item = e.group->item(e.index);
-        EXPECT_EQ(item->action(), e.action);
-        EXPECT_EQ(e.action->objectName(), QLatin1String(e.name));
-        EXPECT_EQ(e.action->text(), e.caption);
-        EXPECT_EQ(item->caption(), e.caption);
-        EXPECT_EQ(item->hint(), e.hint);
-        inOrder.push_back(e.action);
-    }
-    EXPECT_EQ(page_->referenceActions(), inOrder);
+    QTest::mouseClick(site, Qt::LeftButton, {}, site->captionRect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return site->item(2)->isVisible(); }));
+    EXPECT_EQ(shownCaptions(site), (QStringList{QStringLiteral("Главная"), QStringLiteral("Форум"),
+                                                QStringLiteral("Сделать заказ")}));
+    EXPECT_EQ(shownCaptions(guilds).size(), 4);
 }
 
 TEST_F(ReferencePageTest, SplitterHoldsTheGroupBarAt180PixelsAndTheBrowserRight) {

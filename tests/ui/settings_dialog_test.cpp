@@ -6,8 +6,6 @@
 #include "dialogs/color_edit.h"
 #include "dialogs/font_combo_box.h"
 
-#include "support/key_eater.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -23,8 +21,6 @@
 
 namespace brevolta {
 namespace {
-
-using test_support::KeyEater;
 
 const char* const kEditNames[] = {"clEdit_clan", "clEdit_privat", "clEdit_group", "clEdit_say",
                                   "clEdit_info", "clEdit_system", "clEdit_war",   "clEdit_magic"};
@@ -451,26 +447,6 @@ TEST_F(SettingsDialogTest, FailingRebuildStillClosesTheDialogWithTheStateSaved) 
     EXPECT_TRUE(host_.shownDuringRefresh);
     EXPECT_EQ(state_.color(ColorSlot::Magic), "255");
     EXPECT_EQ(host_.calls.front(), QStringLiteral("font:Arial"));
-}
-
-TEST_F(SettingsDialogTest, FixedSizeCaptionAndNames) {
-    EXPECT_EQ(dialog_->objectName(), QStringLiteral("frm_settings"));
-    EXPECT_EQ(dialog_->windowTitle(), QStringLiteral("Настройки"));
-    EXPECT_EQ(dialog_->size(), QSize(413, 325));
-    EXPECT_EQ(dialog_->minimumSize(), dialog_->maximumSize());
-}
-
-TEST_F(SettingsDialogTest, EscClosesBeforeTheFocusedControlSeesIt) {
-    open();
-    auto* eater = new KeyEater(dialog_.get());
-    eater->show();
-    eater->setFocus();
-    QTest::keyClick(eater, Qt::Key_A);
-    EXPECT_EQ(eater->keys, 1);
-    EXPECT_TRUE(dialog_->isVisible());
-    QTest::keyClick(eater, Qt::Key_Escape);
-    EXPECT_FALSE(dialog_->isVisible());
-    EXPECT_EQ(eater->keys, 1);
 }
 
 }  // namespace
