@@ -26,15 +26,6 @@ constexpr qsizetype kStepBytes = qsizetype{8} << 20;
 // The field of a text that is nowhere in the view.
 const QColor kNoMatchBackground(255, 214, 214);
 
-qsizetype textOffset(const RichDocument& doc, DocPosition pos) {
-    return doc.paragraphStart(pos.paragraph) + pos.offset;
-}
-
-DocPosition docPosition(const RichDocument& doc, qsizetype offset) {
-    const qsizetype p = doc.paragraphAt(offset);
-    return {p, offset - doc.paragraphStart(p)};
-}
-
 }  // namespace
 
 FindBar::FindBar(MessageView* view, QWidget* parent) : QFrame(parent), view_(view) {
@@ -211,7 +202,7 @@ void FindBar::tailChanged(qsizetype firstChanged) {
 void FindBar::startSearch(qsizetype fromOffset) {
     const RichDocument& doc = view_->document();
     search_ = TextSearch(doc, SearchPattern(edit_->text(), matchCase_->isChecked()),
-                         doc.paragraphAt(fromOffset));
+                         textPosition(doc, fromOffset).paragraph);
     pending_.reset();
     view_->setHighlights(&search_.matches());
     // The first slice runs at the next turn of the event loop, after the event that started
@@ -261,7 +252,7 @@ void FindBar::goTo(qsizetype index) {
     const RichDocument& doc = view_->document();
     const qsizetype start = search_.matches().at(index);
     current_ = Match{start, search_.matches().length()};
-    const DocPosition from = docPosition(doc, start);
+    const DocPosition from = textPosition(doc, start);
     view_->selectRange(from, {from.paragraph, from.offset + search_.matches().length()});
     showCount();
 }

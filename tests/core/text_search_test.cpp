@@ -45,15 +45,14 @@ RichDocument makeDocument(const std::vector<const char*>& paragraphs) {
 std::vector<DocPosition> positions(const RichDocument& doc, const std::vector<qsizetype>& at) {
     std::vector<DocPosition> out;
     for (const qsizetype offset : at) {
-        const qsizetype p = doc.paragraphAt(offset);
-        out.push_back({p, offset - doc.paragraphStart(p)});
+        out.push_back(textPosition(doc, offset));
     }
     return out;
 }
 
 std::vector<qsizetype> allMatches(const RichDocument& doc, const SearchPattern& pattern) {
     std::vector<qsizetype> out;
-    findMatches(doc, pattern, 0, doc.text().size(), out);
+    findMatches(doc, pattern, 0, textEnd(doc), out);
     return out;
 }
 
@@ -180,7 +179,7 @@ RichDocument largeDocument(unsigned seed) {
     const char* words[] = {"a", "aa", "aaa", "ab", "ba", "Ab", "ёЁ", "Ё", "x", " "};
     RichDocument doc;
     QByteArray paragraph;
-    while (doc.text().size() < 5 * 1024 * 1024) {
+    while (textEnd(doc) < 5 * 1024 * 1024) {
         paragraph.clear();
         const int length = static_cast<int>(random() % 40);
         for (int i = 0; i < length; ++i) {

@@ -120,11 +120,6 @@ std::span<const RichDocument::Run> RichDocument::runsFor(qsizetype p) const {
     return {&*first, static_cast<std::size_t>(last - first)};
 }
 
-qsizetype RichDocument::paragraphAt(qsizetype textOffset) const {
-    const auto it = std::upper_bound(paraStarts_.begin(), paraStarts_.end(), textOffset);
-    return std::max<qsizetype>(it - paraStarts_.begin() - 1, 0);
-}
-
 const TextFormat& RichDocument::formatAt(qsizetype textOffset) const {
     auto it = std::upper_bound(runs_.begin(), runs_.end(), textOffset,
                                [](qsizetype v, const Run& r) { return v < r.start; });

@@ -115,9 +115,6 @@ public:
     }
     // All paragraph texts, concatenated without separators.
     QByteArrayView text() const { return QByteArrayView(text_); }
-    // The paragraph that holds a byte offset of the text: the last one starting at or before
-    // it, so of empty paragraphs and the one after them at the same offset, that one.
-    qsizetype paragraphAt(qsizetype textOffset) const;
 
     // The runs that cover paragraph p: the first one may start before the paragraph.
     std::span<const Run> runsFor(qsizetype p) const;

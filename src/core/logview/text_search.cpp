@@ -131,29 +131,37 @@ qsizetype paragraphFrom(const RichDocument& doc, qsizetype p, qsizetype offset) 
     return low;
 }
 
+// The buffer the paragraphs' texts lie in, each from its paragraphStart on.
+QByteArrayView textBuffer(const RichDocument& doc) {
+    return QByteArrayView(doc.paragraphText(0).data() - doc.paragraphStart(0), textEnd(doc));
+}
+
 void scanRange(const RichDocument& doc, const SearchPattern& pattern, qsizetype from, qsizetype to,
                std::vector<qsizetype>& out) {
     const qsizetype n = pattern.length();
-    const qsizetype size = doc.text().size();
-    Occurrences occurrences(doc.text(), pattern);
-    qsizetype p = doc.paragraphAt(from);
-    auto paragraphEnd = [&doc, size](qsizetype para) {
-        return para + 1 < doc.paragraphCount() ? doc.paragraphStart(para + 1) : size;
+    const qsizetype size = textEnd(doc);
+    Occurrences occurrences(textBuffer(doc), pattern);
+    qsizetype p = 0;
+    qsizetype end = 0;
+    qsizetype next = 0;  // where the paragraph after p starts
+    auto enter = [&](qsizetype offset) {
+        p = paragraphFrom(doc, p, offset);
+        end = doc.paragraphStart(p) + doc.paragraphLength(p);
+        next = p + 1 < doc.paragraphCount() ? doc.paragraphStart(p + 1) : size;
     };
-    qsizetype end = paragraphEnd(p);
+    enter(from);
     qsizetype pos = from;
     while (pos < to) {
         const qsizetype at = occurrences.next(pos, to);
         if (at < 0) {
             break;
         }
-        if (at >= end) {
-            p = paragraphFrom(doc, p, at);
-            end = paragraphEnd(p);
+        if (at >= next) {
+            enter(at);
         }
         if (at + n > end) {
-            // It runs into the next paragraph, as would every later start in this one.
-            pos = end;
+            // It runs out of its paragraph, as would every later start before the next one.
+            pos = next;
             continue;
         }
         out.push_back(at);
@@ -162,6 +170,20 @@ void scanRange(const RichDocument& doc, const SearchPattern& pattern, qsizetype 
 }
 
 }  // namespace
+
+qsizetype textOffset(const RichDocument& doc, DocPosition pos) {
+    return doc.paragraphStart(pos.paragraph) + pos.offset;
+}
+
+DocPosition textPosition(const RichDocument& doc, qsizetype offset) {
+    const qsizetype p = paragraphFrom(doc, 0, offset);
+    return {p, std::clamp<qsizetype>(offset - doc.paragraphStart(p), 0, doc.paragraphLength(p))};
+}
+
+qsizetype textEnd(const RichDocument& doc) {
+    const qsizetype last = doc.paragraphCount() - 1;
+    return doc.paragraphStart(last) + doc.paragraphLength(last);
+}
 
 SearchPattern::SearchPattern(QStringView text, bool matchCase) {
     if (text.isEmpty()) {
@@ -187,7 +209,7 @@ SearchPattern::SearchPattern(QStringView text, bool matchCase) {
 
 void findMatches(const RichDocument& document, const SearchPattern& pattern, qsizetype from,
                  qsizetype to, std::vector<qsizetype>& out) {
-    to = std::min(to, document.text().size());
+    to = std::min(to, textEnd(document));
     if (!pattern.canMatch() || from >= to) {
         return;
     }
@@ -230,7 +252,7 @@ qsizetype TextMatches::indexOf(qsizetype offset) const {
 TextSearch::TextSearch(const RichDocument& document, SearchPattern pattern,
                        qsizetype startParagraph)
     : pattern_(std::move(pattern)) {
-    const qsizetype size = document.text().size();
+    const qsizetype size = textEnd(document);
     const qsizetype last = document.paragraphCount() - 1;
     const qsizetype start = document.paragraphStart(std::clamp<qsizetype>(startParagraph, 0, last));
     matches_.length_ = pattern_.length();
@@ -248,11 +270,12 @@ TextSearch::TextSearch(const RichDocument& document, SearchPattern pattern,
 }
 
 bool TextSearch::step(const RichDocument& document, qsizetype bytes) {
-    if (document.text().size() < openParagraphStart_) {
+    const qsizetype size = textEnd(document);
+    if (size < openParagraphStart_) {
         // Not a change at the end: search it all again, from its start.
         *this = TextSearch(document, std::move(pattern_), 0);
-    } else if (document.text().size() != knownSize_) {
-        documentChanged(document, document.paragraphAt(openParagraphStart_));
+    } else if (size != knownSize_) {
+        documentChanged(document, textPosition(document, openParagraphStart_).paragraph);
     }
     bytes = std::max<qsizetype>(bytes, 1);
     auto advance = [&](qsizetype& cursor, qsizetype end, std::vector<qsizetype>& list) {
@@ -270,7 +293,7 @@ bool TextSearch::step(const RichDocument& document, qsizetype bytes) {
 }
 
 void TextSearch::documentChanged(const RichDocument& document, qsizetype firstChanged) {
-    const qsizetype size = document.text().size();
+    const qsizetype size = textEnd(document);
     const qsizetype last = document.paragraphCount() - 1;
     // The text before `keep` is as it was, and `keep` starts a paragraph. Text added to the
     // paragraph that was last may complete matches there, so that one is searched again too.

@@ -35,6 +35,14 @@ private:
     const std::uint8_t* fold_ = nullptr;
 };
 
+// Offsets in the document's text, as the search counts them: each paragraph's text lies from
+// its paragraphStart on, and the text ends where the last paragraph does.
+qsizetype textOffset(const RichDocument& doc, DocPosition pos);
+// The position of an offset: in the paragraph that holds it (of empty paragraphs and the one
+// after them at the same offset, that one).
+DocPosition textPosition(const RichDocument& doc, qsizetype offset);
+qsizetype textEnd(const RichDocument& doc);
+
 // Appends to `out` the matches of the pattern that start in [from, to) of the document's
 // text, in order: no match spans two paragraphs, and matches do not overlap (after a match
 // the search goes on at its end, as a reader scans a line). `from` must be a paragraph
