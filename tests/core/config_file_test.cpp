@@ -377,6 +377,42 @@ TEST_F(ConfigFile, SavingKeepsEverythingElseOfTheFile) {
               "font_name=Arial\r\n");
 }
 
+// follow_log: read from [txt], and written after font_name only once it has been switched on,
+// in this run or an earlier one; a file that never had it stays as it was.
+TEST_F(ConfigFile, FollowLogIsKeptOnceSwitchedOn) {
+    struct Case {
+        const char* stored;      // the follow_log line at the end of the file at start
+        bool switchedOnThisRun;  // the player switches it on, then maybe off again
+        bool onAtExit;
+        bool readOn;          // what loading gave
+        const char* written;  // the follow_log line after the exit; empty: none
+    };
+    const Case cases[] = {
+        {"", false, false, false, ""},
+        {"", true, true, false, "follow_log=1\r\n"},
+        {"", true, false, false, "follow_log=0\r\n"},
+        {"follow_log=1\r\n", false, true, true, "follow_log=1\r\n"},
+        {"follow_log=1\r\n", false, false, true, "follow_log=0\r\n"},
+        {"follow_log = 0x2\r\n", false, true, true, "follow_log=1\r\n"},
+        {"follow_log=on\r\n", false, false, false, "follow_log=0\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        put(kFirstExitFile + c.stored);
+        state_ = ViewerState();
+        state_.filteredText = std::make_unique<MemoryStream>();
+        state_.renderedRtf = std::make_unique<MemoryStream>();
+        load();
+        EXPECT_EQ(state_.followLog, c.readOn);
+        if (c.switchedOnThisRun) {
+            state_.followLogStored = true;
+        }
+        state_.followLog = c.onAtExit;
+        save();
+        EXPECT_EQ(contents(), kFirstExitFile + c.written);
+    }
+}
+
 TEST_F(ConfigFile, FailedSaveKeepsTheStreams) {
     // Fails even for root: a folder where the file should be, or no folder at all.
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QLatin1String(kConfigFileName)));

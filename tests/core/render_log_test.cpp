@@ -312,6 +312,18 @@ TEST_F(RenderLogStreams, ConversionErrorLeavesTheDocument) {
     EXPECT_EQ(source_.bytes, "<clan> a\r\n");
 }
 
+TEST(RenderLog, TheDocumentIsItsHeadItsParagraphLinesAndItsClosing) {
+    const ColorTexts colors = {"255", "0", "65280", "0", "-1", "0", "0x10", "0"};
+    const LineList lines =
+        LineList::fromBytes(cp(u"<clan> один\r\n<privat> <auto> {x}\r\n\r\nab:c\nplain\\"));
+    const QByteArray name = cp(u"Чат {1}.log");
+    EXPECT_EQ(renderLogHead(colors, name) + renderParagraphLines(lines) + renderLogClosing(),
+              renderLogDocument(lines, colors, name));
+    EXPECT_EQ(renderLogHead(colors, name) + renderLogClosing(),
+              renderLogDocument(LineList(), colors, name));
+    EXPECT_THROW(renderLogHead({"0", "0", "0", "red"}, name), AppError);
+}
+
 TEST(WelcomeDocument, SevenLinesExactly) {
     const std::vector<QByteArray> expected = {
         "{\\rtf1\\ansi\\ansicpg1251\\deff0\\deflang1049",

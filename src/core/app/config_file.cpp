@@ -64,6 +64,8 @@ void loadSettings(ViewerState& state, const ProfileIni& ini, LayoutHost& host) {
         state.colors[static_cast<std::size_t>(i)] = ini.readString(kTxt, kColorKeys[i], "0");
     }
     state.messageFontName = fromCp1251(ini.readString(kTxt, "font_name", "Arial"));
+    state.followLog = ini.readBool(kTxt, "follow_log", false);
+    state.followLogStored = ini.hasKey(kTxt, "follow_log");
 }
 
 void saveSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host) {
@@ -96,6 +98,9 @@ void saveSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host) {
         ini.writeString(kTxt, kColorKeys[i], state.colors[static_cast<std::size_t>(i)]);
     }
     ini.writeString(kTxt, "font_name", toCp1251(state.messageFontName));
+    if (state.followLogStored) {
+        ini.writeBool(kTxt, "follow_log", state.followLog);
+    }
 
     // Only a complete save releases the work streams.
     state.renderedRtf.reset();

@@ -47,8 +47,8 @@ public:
 inline constexpr char kConfigFileName[] = "config.ini";
 
 // Loading, in FormCreate's order: ActiveFilterCount, the window layout applied to the host,
-// the splitters, LogDir, the colour texts and MessageFontName. AppDir must be set and ini
-// pointed at AppDir + "config.ini" before.
+// the splitters, LogDir, the colour texts, MessageFontName and whether the log is followed. AppDir
+// must be set and ini pointed at AppDir + "config.ini" before.
 void loadSettings(ViewerState& state, const ProfileIni& ini, LayoutHost& host);
 
 // Writing, in SaveSettingsAndExit's order: every [Form] key, then every [txt] key, then the

@@ -50,6 +50,12 @@ struct ViewerState {
     ColorTexts colors;
     QString messageFontName;
 
+    // The shown file is followed while the game appends to it. Kept in config.ini only once
+    // the player has switched it on, in this run or an earlier one: the file of a player who
+    // never did stays as it was.
+    bool followLog = false;
+    bool followLogStored = false;
+
     QByteArray& color(ColorSlot slot) { return colors[static_cast<std::size_t>(slot)]; }
     const QByteArray& color(ColorSlot slot) const { return colors[static_cast<std::size_t>(slot)]; }
 };

@@ -242,6 +242,11 @@ QByteArray readWholeFile(const QString& path) {
 }
 
 QByteArray readWholeFile(const QByteArray& nativePath) {
+    FileIdentity identity;
+    return readWholeFile(nativePath, identity);
+}
+
+QByteArray readWholeFile(const QByteArray& nativePath, FileIdentity& identity) {
     const QString shown = fullPath(nativePathText(nativePath));
     auto cannotOpen = [&shown](const QString& reason) {
         return AppError(cannotOpenFileMessage(shown, reason));
@@ -263,6 +268,7 @@ QByteArray readWholeFile(const QByteArray& nativePath) {
     if (!S_ISREG(st.st_mode)) {
         throw cannotOpen(notRegularFileReason());
     }
+    identity = {st.st_dev, st.st_ino};
     try {
         return readToEnd(fd, static_cast<qsizetype>(st.st_size), shown);
     } catch (const std::bad_alloc&) {

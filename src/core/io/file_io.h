@@ -27,6 +27,18 @@ QString systemErrorReason(int errnoValue);
 QByteArray readWholeFile(const QString& path);
 QByteArray readWholeFile(const QByteArray& nativePath);
 
+// Which file a path named when it was opened: a file replaced under the same name, or
+// renamed away and another put in its place, has another identity.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The same read, telling which file was read.
+QByteArray readWholeFile(const QByteArray& nativePath, FileIdentity& identity);
+
 // A native path as the player reads it: each of its names as fileNameText reads it.
 QString nativePathText(QByteArrayView nativePath);
 

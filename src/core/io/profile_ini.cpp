@@ -230,6 +230,10 @@ std::int32_t ProfileIni::readInteger(QByteArrayView section, QByteArrayView key,
     return tryStrToInt(*value).value_or(def);
 }
 
+bool ProfileIni::hasKey(QByteArrayView section, QByteArrayView key) const {
+    return lookUp(path_, section, key).has_value();
+}
+
 bool ProfileIni::readBool(QByteArrayView section, QByteArrayView key, bool def) const {
     return readInteger(section, key, def ? 1 : 0) != 0;
 }

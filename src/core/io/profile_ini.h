@@ -29,6 +29,8 @@ public:
     std::int32_t readInteger(QByteArrayView section, QByteArrayView key, std::int32_t def) const;
     // True when the integer value is not 0.
     bool readBool(QByteArrayView section, QByteArrayView key, bool def) const;
+    // Whether the section has the key, whatever its value.
+    bool hasKey(QByteArrayView section, QByteArrayView key) const;
 
     // Each write goes to the disk at once, replacing the file whole only when the new
     // content is complete. Fails with AppError "Unable to write to <path>".

@@ -281,28 +281,7 @@ struct ListPieces {
 // own offset of a buffer sized exactly once.
 template <typename Pieces>
 QByteArray renderPieces(const Pieces& source, const ColorTexts& colors, QByteArrayView fileName) {
-    // Every colour text is converted before anything is built; the first one that is not
-    // an integer ends the rendering with its conversion error.
-    std::array<std::int32_t, kColorSlotCount> values{};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        values[i] = strToInt(colors[i]);
-    }
-
-    QByteArray colorTable("{\\colortbl ;");
-    for (const std::int32_t v : values) {
-        const auto u = static_cast<std::uint32_t>(v);
-        appendComponent(colorTable, "\\red", static_cast<int>(u & 0xFF));
-        appendComponent(colorTable, "\\green", static_cast<int>((u >> 8) & 0xFF));
-        appendComponent(colorTable, "\\blue", static_cast<int>((u >> 16) & 0xFF));
-        colorTable.append(';');
-    }
-    colorTable.append("\\red0\\green192\\blue0;}");
-
-    QByteArray heading;
-    heading.reserve(kHeadingStart.size + 2 * fileName.size() + kHeadingEnd.size);
-    heading.append(kHeadingStart.view());
-    appendRtfEscaped(heading, fileName);
-    heading.append(kHeadingEnd.view());
+    const QByteArray head = renderLogHead(colors, fileName);
 
     const int pieces = source.count();
     std::vector<std::vector<CategoryMask>> masks(static_cast<std::size_t>(pieces));
@@ -321,18 +300,15 @@ QByteArray renderPieces(const Pieces& source, const ColorTexts& colors, QByteArr
         pieceSize[static_cast<std::size_t>(piece)] = total;
     });
 
-    const qsizetype head = kHeader.size + colorTable.size() + heading.size() + 3 * kCrLf.size();
-    std::vector<qsizetype> offset(static_cast<std::size_t>(pieces) + 1, head);
+    std::vector<qsizetype> offset(static_cast<std::size_t>(pieces) + 1, head.size());
     for (std::size_t i = 0; i < pieceSize.size(); ++i) {
         offset[i + 1] = offset[i] + pieceSize[i];
     }
-    const qsizetype tail = kClosing1.size + kClosing2.size + 2 * kCrLf.size();
+    const qsizetype tail = renderLogClosing().size();
     QByteArray doc = largeBuffer(offset.back() + tail);
 
     DocumentWriter out(doc.data());
-    out.line(kHeader.view());
-    out.line(colorTable);
-    out.line(heading);
+    out.put(head);
     runInParallel(pieces, [&](int piece) {
         const auto index = static_cast<std::size_t>(piece);
         DocumentWriter part(doc.data() + offset[index]);
@@ -343,13 +319,68 @@ QByteArray renderPieces(const Pieces& source, const ColorTexts& colors, QByteArr
         Q_ASSERT(part.position() == doc.data() + offset[index + 1]);
     });
     DocumentWriter closing(doc.data() + offset.back());
-    closing.line(kClosing1.view());
-    closing.line(kClosing2.view());
+    closing.put(renderLogClosing());
     Q_ASSERT(closing.position() == doc.data() + doc.size());
     return doc;
 }
 
 }  // namespace
+
+QByteArray renderLogHead(const ColorTexts& colors, QByteArrayView fileName) {
+    // Every colour text is converted before anything is built; the first one that is not
+    // an integer ends the rendering with its conversion error.
+    std::array<std::int32_t, kColorSlotCount> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        values[i] = strToInt(colors[i]);
+    }
+
+    // The colour table takes some 30 bytes per colour at most.
+    QByteArray head;
+    head.reserve(kHeader.size + 300 + kHeadingStart.size + 2 * fileName.size() + kHeadingEnd.size +
+                 3 * kCrLf.size());
+    appendLine(head, kHeader.view());
+    head.append("{\\colortbl ;");
+    for (const std::int32_t v : values) {
+        const auto u = static_cast<std::uint32_t>(v);
+        appendComponent(head, "\\red", static_cast<int>(u & 0xFF));
+        appendComponent(head, "\\green", static_cast<int>((u >> 8) & 0xFF));
+        appendComponent(head, "\\blue", static_cast<int>((u >> 16) & 0xFF));
+        head.append(';');
+    }
+    head.append("\\red0\\green192\\blue0;}");
+    head.append(kCrLf);
+    head.append(kHeadingStart.view());
+    appendRtfEscaped(head, fileName);
+    head.append(kHeadingEnd.view());
+    head.append(kCrLf);
+    return head;
+}
+
+QByteArray renderParagraphLines(const LineList& lines) {
+    std::vector<CategoryMask> masks(static_cast<std::size_t>(lines.size()));
+    qsizetype total = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        masks[static_cast<std::size_t>(i)] = categorize(lines.at(i));
+        total += ParagraphLines{lines.at(i), masks[static_cast<std::size_t>(i)]}.size();
+    }
+    QByteArray out(total, Qt::Uninitialized);
+    DocumentWriter writer(out.data());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        ParagraphLines{lines.at(i), masks[static_cast<std::size_t>(i)]}.write(writer);
+    }
+    Q_ASSERT(writer.position() == out.data() + out.size());
+    return out;
+}
+
+const QByteArray& renderLogClosing() {
+    static const QByteArray closing = [] {
+        QByteArray out;
+        appendLine(out, kClosing1.view());
+        appendLine(out, kClosing2.view());
+        return out;
+    }();
+    return closing;
+}
 
 QByteArray renderLogDocument(const LineList& lines, const ColorTexts& colors,
                              QByteArrayView fileName) {

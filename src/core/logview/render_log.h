@@ -32,6 +32,13 @@ QByteArray renderLogDocument(const LineList& lines, const ColorTexts& colors,
 QByteArray renderLogDocument(QByteArrayView lineListBytes, const ColorTexts& colors,
                              QByteArrayView fileName, int pieces);
 
+// The three parts the rendered log is made of, in this order: the head (header, colour
+// table, heading; it converts the colour texts and throws as the document does), the
+// paragraph lines of the input lines, and the two closing lines. Each ends in CR LF.
+QByteArray renderLogHead(const ColorTexts& colors, QByteArrayView fileName);
+QByteArray renderParagraphLines(const LineList& lines);
+const QByteArray& renderLogClosing();
+
 // RenderLog(Source): reads source from its start to its end as a line list and replaces the
 // content of renderedRtf with the document in the viewer state's colours, headed by its
 // selected file name, leaving its position at its end (and source's at its end). On a

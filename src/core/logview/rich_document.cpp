@@ -94,6 +94,20 @@ void RichDocument::append(const RichDocument& other) {
     }
 }
 
+void RichDocument::truncate(qsizetype paragraphs, qsizetype textBytes) {
+    Q_ASSERT(paragraphs >= 1 && paragraphs <= paragraphCount());
+    Q_ASSERT(textBytes >= paragraphStart(paragraphs - 1) && textBytes <= text_.size());
+    text_.truncate(textBytes);
+    paraStarts_.resize(static_cast<std::size_t>(paragraphs));
+    // Runs that start at or after the cut were made by what is cut away; the ones before it
+    // were never changed by it, as a run only changes while it is the last one and starts
+    // at the end of the text.
+    while (runs_.size() > 1 && runs_.back().start >= textBytes) {
+        runs_.pop_back();
+    }
+    lastFormat_ = runs_.back().format;
+}
+
 void RichDocument::adopt(QByteArray text, ParagraphStarts paragraphStarts, Runs runs,
                          FormatTable formats) {
     Q_ASSERT(!paragraphStarts.empty() && paragraphStarts.front() == 0);

@@ -99,6 +99,11 @@ public:
     void endParagraph(const TextFormat& format);
     // Appends every paragraph of other; other's first paragraph continues the open one.
     void append(const RichDocument& other);
+    // Cuts the document back to what it was when it had `paragraphs` paragraphs (the last of
+    // them open) and `textBytes` bytes of text. What is added next at that place comes out
+    // as it would have come then: the format of a place is the last one given there, and a
+    // reader goes on writing at the cut from the state it had there.
+    void truncate(qsizetype paragraphs, qsizetype textBytes);
     // Takes a document built elsewhere whole: the text, the start of every paragraph (the
     // first at 0), the runs (the first at 0, in order, no two in a row alike) and the
     // formats they name (the first the default one).

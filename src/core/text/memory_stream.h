@@ -22,6 +22,12 @@ struct MemoryStream {
         bytes = std::move(content);
         position = bytes.size();
     }
+    // Keeps the first `size` bytes and writes more after them; the position ends at the end.
+    void replaceFrom(qsizetype size, QByteArrayView more) {
+        bytes.truncate(size);
+        bytes.append(more);
+        position = bytes.size();
+    }
 };
 
 }  // namespace brevolta

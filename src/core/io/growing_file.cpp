@@ -1,0 +1,116 @@
+#include "core/io/growing_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brevolta {
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(const QByteArray& path) {
+        // Non-blocking, so that a pipe put at the path cannot stop the program.
+        do {
+            fd_ = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        } while (fd_ < 0 && errno == EINTR);
+    }
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    bool isOpen() const { return fd_ >= 0; }
+    int get() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// The bytes at [offset, offset + size), fewer where the file ends first; nullopt on an error.
+std::optional<QByteArray> readAt(int fd, qsizetype offset, qsizetype size) {
+    QByteArray out(size, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out.data() + done, static_cast<std::size_t>(size - done),
+                                  static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += n;
+    }
+    out.resize(done);
+    return out;
+}
+
+QByteArray lastBytes(QByteArrayView bytes, qsizetype count) {
+    return bytes.last(std::min(count, bytes.size())).toByteArray();
+}
+
+}  // namespace
+
+void GrowingFile::reset(QByteArray nativePath, FileIdentity identity, QByteArrayView bytes) {
+    path_ = std::move(nativePath);
+    identity_ = identity;
+    size_ = bytes.size();
+    head_ = bytes.first(std::min(kSampleSize, bytes.size())).toByteArray();
+    tail_ = lastBytes(bytes, kSampleSize);
+}
+
+void GrowingFile::clear() {
+    *this = GrowingFile();
+}
+
+GrowingFile::Look GrowingFile::look() {
+    const Descriptor file(path_);
+    if (!file.isOpen()) {
+        return {Change::Missing, {}};
+    }
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return {Change::Missing, {}};
+    }
+    if (FileIdentity{st.st_dev, st.st_ino} != identity_ || st.st_size < size_) {
+        return {Change::Changed, {}};
+    }
+    // The bytes read before must still be there; the first and the last few stand for all.
+    if (readAt(file.get(), 0, head_.size()) != head_ ||
+        readAt(file.get(), size_ - tail_.size(), tail_.size()) != tail_) {
+        return {Change::Changed, {}};
+    }
+    if (st.st_size == size_) {
+        return {Change::None, {}};
+    }
+    const std::optional<QByteArray> appended =
+        readAt(file.get(), size_, static_cast<qsizetype>(st.st_size) - size_);
+    if (!appended) {
+        return {Change::Missing, {}};
+    }
+    if (appended->isEmpty()) {
+        // Cut back to the size read while it was being looked at.
+        return {Change::Changed, {}};
+    }
+    if (head_.size() < kSampleSize) {
+        head_.append(appended->first(std::min(kSampleSize - head_.size(), appended->size())));
+    }
+    tail_ = appended->size() >= kSampleSize ? lastBytes(*appended, kSampleSize)
+                                            : lastBytes(QByteArray(tail_ + *appended), kSampleSize);
+    size_ += appended->size();
+    return {Change::Grown, *appended};
+}
+
+}  // namespace brevolta
