@@ -7,6 +7,7 @@
 #include "logview/find_bar.h"
 #include "logview/message_view.h"
 #include "platform/error_boundary.h"
+#include "platform/file_watch.h"
 #include "platform/notification_area.h"
 #include "reference/reference_page.h"
 #include "version.h"
@@ -169,6 +170,12 @@ void MainWindow::buildActions() {
     findKey(findNext_, "Find_next", QKeySequence(Qt::Key_F3), &FindBar::findNext);
     findKey(findPrevious_, "Find_previous", QKeySequence(Qt::SHIFT | Qt::Key_F3),
             &FindBar::findPrevious);
+    make(Follow, "Follow", QStringLiteral("Follow"), &MainWindow::FollowExecute);
+
+    Watch_log = new FileWatch(this);
+    Watch_log->setObjectName(QStringLiteral("Watch_log"));
+    connect(Watch_log, &FileWatch::changed, this,
+            [this] { runGuarded([this] { Watch_logChange(); }); });
 }
 
 void MainWindow::buildFileColumn() {
@@ -199,9 +206,11 @@ void MainWindow::buildFileColumn() {
     RzGroup2->setObjectName(QStringLiteral("RzGroup2"));
     RzGroup2->setCaptionFont(style::verdana(11));
     RzGroup2->setFontColor(style::kNavy);
-    RzGroup2->setOpenHeight(67);
+    // Three items of 20 pixels under the caption bar.
+    RzGroup2->setOpenHeight(87);
     RzGroup2->addItem(Open_dir);
     RzGroup2->addItem(Save_file);
+    RzGroup2->addItem(Follow, QStringLiteral("  Follow"));
     RzGroup2->setOpened(false);
 
     TV_logs = new QTreeWidget;
@@ -351,6 +360,7 @@ void MainWindow::FormCreate() {
     state_.appDir = options_.folders.appDir;
     RzRegIniFile1.setPath(options_.folders.configDir + QLatin1String(kConfigFileName));
     loadSettings(state_, RzRegIniFile1, *this);
+    setFollowItem();
     referencePage_->setAppDir(state_.appDir);
 }
 

@@ -4,6 +4,7 @@
 #include "core/app/config_file.h"
 #include "core/app/viewer_state.h"
 #include "core/io/profile_ini.h"
+#include "core/logview/log_follower.h"
 #include "dialogs/settings_dialog.h"
 #include "platform/notification_area.h"
 #include "platform/program_folders.h"
@@ -28,6 +29,7 @@ namespace brevolta {
 
 class AboutDialog;
 class FindBar;
+class FileWatch;
 class GroupBar;
 class GroupBarGroup;
 class GroupBarItem;
@@ -93,6 +95,13 @@ public:
     void Edit_filter_customKeyDown(int key, Qt::KeyboardModifiers shift);
 
     void Save_fileExecute();
+
+    // Follow: the file shown is watched while it is on, and what the game appends to it is
+    // added to the view and FilteredText as it comes.
+    void FollowExecute();
+    // The watch saw the shown file change: its new lines are added, or, when it was
+    // replaced or changed before its old end, it is read anew as F2 reads it.
+    void Watch_logChange();
 
     // SaveSettingsAndExit: writes config.ini, releases the work streams and ends the event
     // loop. Throws when config.ini cannot be written; the program then stays open.
@@ -186,6 +195,8 @@ private:
     QAction* find_ = nullptr;
     QAction* findNext_ = nullptr;
     QAction* findPrevious_ = nullptr;
+    QAction* Follow = nullptr;
+    FileWatch* Watch_log = nullptr;
 
     void buildControls();
     void buildFileColumn();
@@ -202,7 +213,13 @@ private:
     void setFilterItem(int index, bool on);
     void setBusy(bool busy);
     void showWelcomeDocument();
-    void showFilteredText();
+    void showFilteredText(ShownLog::Lines lines);
+    // The first half of every build: the whole selected file read, as a line list, noted
+    // for following. The bytes stay shared with the list.
+    LineList readSelectedFile();
+    void setFollowItem();
+    // Watches the shown file while Follow is on and the view shows a build of it.
+    void updateWatch();
     PercentSplitter* splitter(SplitterId id) const;
 
     ViewerState& state_;
@@ -213,6 +230,7 @@ private:
     bool inTray_ = false;
     bool startMinimized_ = false;
     bool exiting_ = false;
+    LogFollower follower_;
     NotificationArea notificationArea_ = NotificationArea::DoubleClicks;
 };
 

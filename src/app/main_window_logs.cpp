@@ -77,6 +77,8 @@ void MainWindow::Open_dirExecute() {
     }
     state_.logDir.clear();
     RzRichEdit1->clear();
+    follower_.clear();
+    updateWatch();
     TV_logs->setUpdatesEnabled(false);
     {
         const QSignalBlocker blocker(TV_logs);
@@ -120,38 +122,54 @@ void MainWindow::Load_logExecute() {
     }
     {
         // The lines as read go before rendering, so the file is not held twice meanwhile.
-        const LineList lines = LineList::readFile(state_.selectedFilePath);
+        const LineList lines = readSelectedFile();
         state_.filteredText->clear();
         state_.filteredText->assign(lines.toBytes());
     }
-    showFilteredText();
+    showFilteredText(ShownLog::Lines::Whole);
+}
+
+LineList MainWindow::readSelectedFile() {
+    // Until the view shows what is read now, there is nothing to follow.
+    follower_.clear();
+    updateWatch();
+    FileIdentity identity;
+    const QByteArray bytes = readWholeFile(state_.selectedFilePath, identity);
+    LineList lines = LineList::fromBytes(bytes);
+    follower_.noteRead(state_.selectedFilePath, identity, lines, bytes);
+    return lines;
 }
 
 // Renders FilteredText and shows it. Rendered before the view is touched, so a colour text
 // that is not a number leaves the view showing what it showed; once the view holds the
 // document, the stream's copy is not needed any more.
-void MainWindow::showFilteredText() {
+void MainWindow::showFilteredText(ShownLog::Lines lines) {
     RenderLog(*state_.filteredText, state_.colors, state_.selectedFileName, *state_.renderedRtf);
-    const auto resumeUpdates = suspendUpdates(RzRichEdit1);
-    RzRichEdit1->clear();
-    state_.renderedRtf->rewind();
-    RzRichEdit1->loadFromStream(*state_.renderedRtf);
-    state_.renderedRtf->clear();
-    RzRichEdit1->viewport()->update();
+    {
+        const auto resumeUpdates = suspendUpdates(RzRichEdit1);
+        RzRichEdit1->clear();
+        state_.renderedRtf->rewind();
+        RzRichEdit1->loadFromStream(*state_.renderedRtf);
+        state_.renderedRtf->clear();
+        RzRichEdit1->viewport()->update();
+    }
+    follower_.noteShown({lines, state_.filters, state_.colors, toCp1251(state_.selectedFileName)},
+                        RzRichEdit1->document(), *state_.filteredText);
+    updateWatch();
 }
 
 void MainWindow::ApplyFilters() {
     FilterResult result;
     {
         // The lines as read go before rendering, so the file is not held twice meanwhile.
-        const LineList lines = LineList::readFile(state_.selectedFilePath);
+        const LineList lines = readSelectedFile();
         TV_logs->setFocus();
         state_.filteredText->clear();
         result = filterLines(lines, state_.filters);
     }
     state_.filteredText->assign(std::move(result.lineListBytes));
     if (result.passedCount > 0 || state_.activeFilterCount != 0) {
-        showFilteredText();
+        showFilteredText(ShownLog::Lines::Filtered);
     } else {
         Load_logExecute();
     }

@@ -71,6 +71,16 @@ void LayoutCache::dropParagraph(qsizetype p) {
     });
 }
 
+void LayoutCache::dropFrom(qsizetype from) {
+    std::erase_if(cache_, [this, from](const auto& item) {
+        if (item.first.para < from) {
+            return false;
+        }
+        cachedChars_ -= item.second.length;
+        return true;
+    });
+}
+
 const QTextCharFormat& LayoutCache::charFormat(std::uint32_t index) {
     if (index >= charFormats_.size()) {
         charFormats_.resize(index + 1);

@@ -47,6 +47,8 @@ public:
     void trim();
     // Drops the layouts of one paragraph, after its mark changed.
     void dropParagraph(qsizetype p);
+    // Drops the layouts of paragraph `from` and of every one after it.
+    void dropFrom(qsizetype from);
     // False once the view's text width has changed since the layouts were made.
     bool hasCurrentWidth() const { return layoutWidth_ == textWidth_(); }
 

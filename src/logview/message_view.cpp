@@ -20,6 +20,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace brevolta {
@@ -191,6 +192,40 @@ void MessageView::setDocument(RichDocument document) {
     restartBlink();
     viewport()->update();
     Q_EMIT documentReplaced();
+}
+
+void MessageView::changeTail(const std::function<qsizetype(RichDocument&)>& edit) {
+    layouts_.trim();
+    const bool atEnd = scroll_.atEnd();
+    const DocPosition oldEnd = document_.endPosition();
+    const bool caretAtEnd = caret_ == oldEnd && anchor_ == oldEnd;
+    const qsizetype oldCount = document_.paragraphCount();
+
+    const qsizetype changed = edit(document_);
+
+    const qsizetype newCount = document_.paragraphCount();
+    auto follow = [&](DocPosition pos) {
+        if (pos.paragraph > changed) {
+            pos.paragraph = std::max(changed, pos.paragraph - oldCount + newCount);
+        }
+        return clampPosition(document_, pos);
+    };
+    anchor_ = caretAtEnd ? document_.endPosition() : follow(anchor_);
+    caret_ = caretAtEnd ? document_.endPosition() : follow(caret_);
+    // An empty paragraph is as high as the format at its start, where the changed one may
+    // start too.
+    qsizetype from = changed;
+    while (from > 0 && document_.paragraphLength(from - 1) == 0 &&
+           document_.paragraphStart(from - 1) == document_.paragraphStart(changed)) {
+        --from;
+    }
+    layouts_.dropFrom(from);
+    pieces_.rebuildFrom(from);
+    updateScrollRange();
+    if (atEnd) {
+        setTop(ScrollPos(pieces_.lastPiece(), std::numeric_limits<int>::max()));
+    }
+    viewport()->update();
 }
 
 void MessageView::loadFromStream(MemoryStream& stream) {

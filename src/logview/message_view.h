@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace brevolta {
@@ -60,6 +61,12 @@ public:
 
     const RichDocument& document() const { return document_; }
     void setDocument(RichDocument document);
+    // Lets edit change the end of the document. It returns the paragraph it changed first:
+    // the ones before it keep their text and formats, that one keeps its text, and the ones
+    // after it are made anew. A view scrolled to the end stays at the end, with a caret that
+    // stood at the end; otherwise the place shown, the caret and the selection stay, and a
+    // position after the changed paragraph keeps its distance from the document's end.
+    void changeTail(const std::function<qsizetype(RichDocument&)>& edit);
 
     // Only the face changes; colours, sizes and styles come from the document.
     void setFontName(const QString& family);

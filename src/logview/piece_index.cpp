@@ -76,14 +76,22 @@ PieceRef PieceIndex::lastPiece() const {
 // Finds the paragraphs longer than a piece without visiting every paragraph: of the
 // paragraphs that start within a piece's length of one paragraph's start, only the last can
 // be long, so each step skips a piece's length of text or finds one.
-void PieceIndex::rebuild() {
-    longParagraphs_.clear();
-    if (doc_.text().size() <= kMaxPieceLength) {
+void PieceIndex::rebuildFrom(qsizetype from) {
+    const auto kept =
+        std::lower_bound(longParagraphs_.begin(), longParagraphs_.end(), from,
+                         [](const LongParagraph& l, qsizetype para) { return l.para < para; });
+    longParagraphs_.erase(kept, longParagraphs_.end());
+    const qsizetype count = doc_.paragraphCount();
+    if (from >= count || doc_.text().size() - doc_.paragraphStart(from) <= kMaxPieceLength) {
         return;
     }
-    const qsizetype count = doc_.paragraphCount();
+    // The pieces beyond their paragraphs' own number, before `from`.
     qsizetype extra = 0;
-    for (qsizetype p = 0; p < count;) {
+    if (!longParagraphs_.empty()) {
+        const LongParagraph& l = longParagraphs_.back();
+        extra = l.firstIndex - l.para + l.pieces - 1;
+    }
+    for (qsizetype p = from; p < count;) {
         const qsizetype limit = doc_.paragraphStart(p) + kMaxPieceLength;
         qsizetype lo = p + 1;
         qsizetype hi = count;

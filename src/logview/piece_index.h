@@ -38,8 +38,10 @@ public:
     explicit PieceIndex(const RichDocument& document) : doc_(document) {}
 
     // Finds the long paragraphs of the document anew, after it was replaced. Paragraphs
-    // appended later must be short ones.
-    void rebuild();
+    // appended later must be short ones, or be told of through rebuildFrom.
+    void rebuild() { rebuildFrom(0); }
+    // The same from paragraph `from` on, after the paragraphs from there were changed.
+    void rebuildFrom(qsizetype from);
 
     qsizetype pieceCount(qsizetype p) const;
     // Where a piece starts in its paragraph: near every multiple of a step, after the last

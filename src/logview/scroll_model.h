@@ -36,6 +36,8 @@ public:
         : pieces_(pieces), layouts_(layouts) {}
 
     ScrollPos top() const { return top_; }
+    // At the lowest place: the document's end is at the view's bottom (or all of it shows).
+    bool atEnd() const { return top_ >= maxTop_; }
 
     // Moves a place by dy pixels, stopping at the start and at the end of the document.
     ScrollPos advance(ScrollPos pos, int dy) const;
