@@ -2,9 +2,10 @@
 // the handlers the player triggers (a file chosen in the tree, a category action, F2,
 // Filter_clear, page keys), times each from the call to the view painted, and reads the
 // process's resident memory from /proc. A second mode runs the same data flow stage by
-// stage on the core and the message view, to show where the time goes.
+// stage on the core and the message view, to show where the time goes; a third follows a
+// copy of the log while lines are appended to it.
 //
-//   brevolta_bench --file LOG [--runs N] [--mode window|stages]
+//   brevolta_bench --file LOG [--runs N] [--mode window|stages|follow]
 //
 // Output, one record a line, for bench/run_bench.sh:
 //   time <name> <median s> <run s>...
@@ -25,6 +26,7 @@
 #include "logview/find_bar.h"
 #include "logview/message_view.h"
 #include "platform/error_boundary.h"
+#include "platform/file_watch.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -35,10 +37,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -394,6 +399,38 @@ void measureFind(QMainWindow& window, MessageView* view, PaintCounter& paints, i
 
 // --- Window: the real main window and its handlers -----------------------------------------
 
+// The main window in a program folder of its own, reading the logs of logDir in the bench's
+// colours, shown and activated; moreTxt adds lines to config.ini's [txt].
+std::unique_ptr<MainWindow> startWindow(ViewerState& state, const QString& appDir,
+                                        const QString& logDir, QByteArrayView moreTxt) {
+    QByteArray ini =
+        "[Form]\r\nWinState=wsNormal\r\nWinLeft=0\r\nWinTop=0\r\n"
+        "WinHeight=700\r\nWinWidth=1000\r\nPathDir_log=" +
+        toCp1251(logDir) + "\r\n[txt]\r\n";
+    const char* keys[] = {"color_clan", "color_privat", "color_group", "color_say",
+                          "color_info", "color_system", "color_war",   "color_magic"};
+    const ColorTexts colors = benchColors();
+    for (int i = 0; i < kColorSlotCount; ++i) {
+        ini += QByteArray(keys[i]) + '=' + colors[static_cast<std::size_t>(i)] + "\r\n";
+    }
+    ini += "font_name=DejaVu Sans\r\n";
+    ini += moreTxt;
+    writeWholeFile(appDir + QStringLiteral("/config.ini"), ini);
+
+    MainWindowOptions options;
+    options.folders = ProgramFolders::portable(appDir);
+    options.notificationArea = NotificationArea::None;
+    auto window = std::make_unique<MainWindow>(state, std::move(options));
+    window->showAtStart();
+    check(QTest::qWaitForWindowExposed(window.get()), "the main window was not exposed");
+    QApplication::setActiveWindow(window.get());
+    for (int i = 0; i < 50 && !window->firstActivationDone(); ++i) {
+        QTest::qWait(20);
+    }
+    check(window->firstActivationDone(), "the main window was never activated");
+    return window;
+}
+
 int runWindow(const QString& path, int runs) {
     std::vector<QString> errors;
     setErrorBoxHandler([&errors](const QString&, const QString& text) { errors.push_back(text); });
@@ -406,34 +443,10 @@ int runWindow(const QString& path, int runs) {
     QTemporaryDir appDir;
     check(appDir.isValid(), "no temporary folder");
     const QFileInfo file(path);
-    const QString logDir = file.absolutePath() + QLatin1Char('/');
-    {
-        QByteArray ini =
-            "[Form]\r\nWinState=wsNormal\r\nWinLeft=0\r\nWinTop=0\r\n"
-            "WinHeight=700\r\nWinWidth=1000\r\nPathDir_log=" +
-            toCp1251(logDir) + "\r\n[txt]\r\n";
-        const char* keys[] = {"color_clan", "color_privat", "color_group", "color_say",
-                              "color_info", "color_system", "color_war",   "color_magic"};
-        const ColorTexts colors = benchColors();
-        for (int i = 0; i < kColorSlotCount; ++i) {
-            ini += QByteArray(keys[i]) + '=' + colors[static_cast<std::size_t>(i)] + "\r\n";
-        }
-        ini += "font_name=DejaVu Sans\r\n";
-        writeWholeFile(appDir.path() + QStringLiteral("/config.ini"), ini);
-    }
-
     ViewerState state;
-    MainWindowOptions options;
-    options.folders = ProgramFolders::portable(appDir.path());
-    options.notificationArea = NotificationArea::None;
-    MainWindow window(state, std::move(options));
-    window.showAtStart();
-    check(QTest::qWaitForWindowExposed(&window), "the main window was not exposed");
-    QApplication::setActiveWindow(&window);
-    for (int i = 0; i < 50 && !window.firstActivationDone(); ++i) {
-        QTest::qWait(20);
-    }
-    check(window.firstActivationDone(), "the main window was never activated");
+    const std::unique_ptr<MainWindow> started =
+        startWindow(state, appDir.path(), file.absolutePath() + QLatin1Char('/'), {});
+    MainWindow& window = *started;
     noErrors();
     // The controls, found by their object names as the tests find them.
     auto* view = window.findChild<MessageView*>(QStringLiteral("RzRichEdit1"));
@@ -569,6 +582,86 @@ int runWindow(const QString& path, int runs) {
     return 0;
 }
 
+// --- Follow: lines appended to the shown log ---------------------------------------------
+
+// A copy of the log shown with Follow on and the view at its end, and one line appended at a
+// time, as the game writes it: timed from the watch's handler to the view painted (the
+// program's work), and from the write to the view painted through the file system's notice.
+int runFollow(const QString& path, int runs) {
+    std::vector<QString> errors;
+    setErrorBoxHandler([&errors](const QString&, const QString& text) { errors.push_back(text); });
+    QTemporaryDir logs;
+    QTemporaryDir appDir;
+    check(logs.isValid() && appDir.isValid(), "no temporary folder");
+    const QString followed = logs.filePath(QFileInfo(path).fileName());
+    check(QFile::copy(path, followed), "cannot copy the log");
+
+    ViewerState state;
+    const std::unique_ptr<MainWindow> window =
+        startWindow(state, appDir.path(), logs.path() + QLatin1Char('/'), "follow_log=1\r\n");
+    auto* view = window->findChild<MessageView*>(QStringLiteral("RzRichEdit1"));
+    auto* tree = window->findChild<QTreeWidget*>(QStringLiteral("TV_logs"));
+    auto* watch = window->findChild<FileWatch*>(QStringLiteral("Watch_log"));
+    check(view != nullptr && tree != nullptr && watch != nullptr,
+          "the main window lacks a control");
+    PaintCounter paints(view->viewport());
+    check(tree->topLevelItemCount() == 1, "the copy of the log is not in the file tree");
+    tree->setCurrentItem(tree->topLevelItem(0));
+    check(errors.empty() && watch->isWatching(), "the log is not followed");
+    view->setFocus();
+    sendKey(view, Qt::Key_End, Qt::ControlModifier);
+    paints.paintNow();
+    QApplication::processEvents();
+
+    const int fd = ::open(QFile::encodeName(followed).constData(), O_WRONLY | O_APPEND);
+    check(fd >= 0, "cannot open the copy for appending");
+    int written = 0;
+    auto appendLine = [&] {
+        const QByteArray line =
+            "[" + QByteArray::number(written++) + "] <say> a line the game has just written\r\n";
+        check(::write(fd, line.constData(), static_cast<std::size_t>(line.size())) == line.size(),
+              "cannot append to the copy");
+        return line;
+    };
+    auto expectShown = [&](const QByteArray& line) {
+        check(state.filteredText->bytes.endsWith(line), "the line is not in FilteredText");
+        check(view->verticalScrollBar()->value() == view->verticalScrollBar()->maximum(),
+              "the view left its end");
+        check(errors.empty(), "the program reported an error");
+    };
+
+    std::vector<double> work;
+    for (int r = 0; r < 4 * runs; ++r) {
+        QApplication::processEvents();
+        const QByteArray line = appendLine();
+        work.push_back(timeOnce([&] {
+            window->Watch_logChange();
+            paints.paintNow();
+        }));
+        expectShown(line);
+    }
+    std::vector<double> noticed;
+    for (int r = 0; r < runs; ++r) {
+        QApplication::processEvents();
+        QSignalSpy looked(watch, &FileWatch::changed);
+        QByteArray line;
+        noticed.push_back(timeOnce([&] {
+            line = appendLine();
+            check(looked.wait(2 * FileWatch::kLookInterval), "the watch did not notice");
+            paints.paintNow();
+        }));
+        expectShown(line);
+    }
+    ::close(fd);
+    printTime("follow", work);
+    printTime("follow_first", {work.front()});
+    printTime("follow_noticed", noticed);
+    std::printf("info follow_paragraphs %lld\n",
+                static_cast<long long>(view->document().paragraphCount()));
+    std::fflush(stdout);
+    return 0;
+}
+
 }  // namespace
 }  // namespace brevolta
 
@@ -591,8 +684,9 @@ int main(int argc, char** argv) {
         } else if (args[i] == QLatin1String("--mode") && i + 1 < args.size()) {
             mode = args[++i];
         } else {
-            std::fprintf(stderr,
-                         "usage: brevolta_bench --file LOG [--runs N] [--mode window|stages]\n");
+            std::fprintf(
+                stderr,
+                "usage: brevolta_bench --file LOG [--runs N] [--mode window|stages|follow]\n");
             return 2;
         }
     }
@@ -601,6 +695,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        if (mode == QLatin1String("follow")) {
+            return brevolta::runFollow(file, runs);
+        }
         return mode == QLatin1String("stages") ? brevolta::runStages(file, runs)
                                                : brevolta::runWindow(file, runs);
     } catch (const std::exception& e) {

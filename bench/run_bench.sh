@@ -85,6 +85,7 @@ run_harness() {
     fi
 }
 run_harness window
+run_harness follow
 if [ "$stages" = 1 ]; then
     run_harness stages
 fi
@@ -163,6 +164,12 @@ END {
             k = "stage_filter_" fs[i]
             if (k in t) row("filter: " fs[i], t[k], k)
         }
+    }
+    if ("follow" in t) {
+        print ""
+        printf "Follow (one line appended to the shown log, the view at its end; median of %d appends,\n", 4 * runs
+        printf "the first %.2f ms; %.2f ms from the write through the file system notice):\n", t["follow_first"] * 1000, t["follow_noticed"] * 1000
+        printf "follow: %.2f ms\n", t["follow"] * 1000
     }
     print ""
     printf "ratio: load %.2f, filter %.2f, memory %.2f\n", load, filter, memory

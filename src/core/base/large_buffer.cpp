@@ -1,6 +1,8 @@
 #include "core/base/large_buffer.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include <sys/mman.h>
 
@@ -41,9 +43,24 @@ void adviseHugePages(void* data, std::size_t size) {
 }
 
 QByteArray largeBuffer(qsizetype size) {
-    QByteArray buffer(size, Qt::Uninitialized);
+    QByteArray buffer;
+    // The room beyond the size is address space only until it is written.
+    buffer.reserve(size + size / kGrowthRoom);
+    buffer.resize(size);
     adviseHugePages(buffer.data(), static_cast<std::size_t>(size));
     return buffer;
+}
+
+void appendGrowing(QByteArray& buffer, QByteArrayView bytes) {
+    if (bytes.isEmpty()) {
+        return;
+    }
+    const qsizetype size = buffer.size();
+    if (buffer.capacity() - size < bytes.size()) {
+        buffer.reserve(std::max(size + bytes.size(), 2 * size));
+    }
+    buffer.resize(size + bytes.size());
+    std::memcpy(buffer.data() + size, bytes.data(), static_cast<std::size_t>(bytes.size()));
 }
 
 }  // namespace brevolta

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
 #include <cstddef>
 #include <memory>
@@ -10,8 +11,15 @@ namespace brevolta {
 
 // A byte buffer of the given size, not zeroed. A large one is backed by huge pages where
 // the system offers them, so filling it costs a few hundred page faults, not tens of
-// thousands.
+// thousands. It has room to grow by an eighth in place (appendGrowing), which takes memory
+// only once it is used: moving a block of huge pages to grow it costs as much as copying it.
 QByteArray largeBuffer(qsizetype size);
+inline constexpr qsizetype kGrowthRoom = 8;  // the room is the size over this
+
+// Appends bytes to a buffer, into its room where it has some, else doubling the room; where
+// QByteArray::append would allocate anew and copy what it holds at every growth. The bytes
+// must not lie in the buffer.
+void appendGrowing(QByteArray& buffer, QByteArrayView bytes);
 
 // Makes every allocation of 1 MiB or more a mapping of its own, given back to the system
 // the moment it is freed. The C library otherwise raises that limit once a large block is

@@ -73,7 +73,7 @@ void RichDocument::appendText(QByteArrayView cp1251, const TextFormat& format) {
         return;
     }
     addRun(text_.size(), format);
-    text_.append(cp1251);
+    appendGrowing(text_, cp1251);
 }
 
 void RichDocument::endParagraph(const TextFormat& format) {

@@ -289,12 +289,19 @@ std::optional<bool> readRtfInPieces(QByteArrayView bytes, RichDocument& out, int
         paragraphAt[i + 1] = paragraphAt[i] + c.paragraphs;
         runAt[i + 1] = runAt[i] + c.mostRuns;
     }
+    // Each with room to grow in place, as largeBuffer gives the text: a followed log adds to
+    // the document it shows.
     QByteArray text = largeBuffer(textAt[used]);
-    RichDocument::ParagraphStarts paragraphStarts(static_cast<std::size_t>(paragraphAt[used]));
+    RichDocument::ParagraphStarts paragraphStarts;
+    paragraphStarts.reserve(
+        static_cast<std::size_t>(paragraphAt[used] + paragraphAt[used] / kGrowthRoom));
+    paragraphStarts.resize(static_cast<std::size_t>(paragraphAt[used]));
     if (!paragraphStarts.empty()) {
         paragraphStarts.front() = 0;  // the first paragraph; the pieces write the others
     }
-    RichDocument::Runs runs(static_cast<std::size_t>(runAt[used]));
+    RichDocument::Runs runs;
+    runs.reserve(static_cast<std::size_t>(runAt[used] + runAt[used] / kGrowthRoom));
+    runs.resize(static_cast<std::size_t>(runAt[used]));
     std::vector<qsizetype> runsWritten(used);
     std::vector<char> spoiled(used, 0);
     runInParallel(static_cast<int>(used), [&](int piece) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/large_buffer.h"
+
 #include <QByteArray>
 
 namespace brevolta {
@@ -25,7 +27,7 @@ struct MemoryStream {
     // Keeps the first `size` bytes and writes more after them; the position ends at the end.
     void replaceFrom(qsizetype size, QByteArrayView more) {
         bytes.truncate(size);
-        bytes.append(more);
+        appendGrowing(bytes, more);
         position = bytes.size();
     }
 };
