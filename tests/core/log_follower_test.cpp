@@ -1,12 +1,12 @@
 // Following a log file: the document and FilteredText after lines were appended are those a
 // new build of the longer file gives.
 #include "core/logview/log_follower.h"
+#include "core/base/cp1251.h"
+#include "core/io/file_io.h"
 #include "core/logview/log_filter.h"
 #include "core/logview/render_log.h"
 #include "core/logview/rtf_reader.h"
-#include "core/io/file_io.h"
 #include "core/text/appended_lines.h"
-#include "core/base/cp1251.h"
 
 #include <gtest/gtest.h>
 

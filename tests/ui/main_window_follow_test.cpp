@@ -4,6 +4,7 @@
 #include "platform/file_watch.h"
 #include "widgets/group_bar.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -225,6 +226,20 @@ TEST_F(FollowTest, TheCustomFilterAndF2AfterAnEmptyOne) {
     ASSERT_TRUE(waitFor([&] { return shownLines().constLast() == QStringLiteral("shown again"); }));
     EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("today.log"))));
     EXPECT_TRUE(viewParagraphs().constLast().isEmpty());
+}
+
+TEST_F(FollowTest, TheFindBarCountsTheMatchesOfNewLines) {
+    startFollowing();
+    view()->setFocus();
+    QTest::keyClick(window->focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(window->focusWidget(), QStringLiteral("line 1"));
+    auto count = [this] { return control<QLabel>("Lbl_find_count")->text(); };
+    // "line 1", "line 10" to "line 19" and "line 100" to "line 199".
+    ASSERT_TRUE(waitFor([&] { return count().endsWith(QStringLiteral(" из 111")); }))
+        << count().toStdString();
+    appendToLog(QStringLiteral("today.log"), "<say> line 1000\r\n<say> line 2000\r\n");
+    ASSERT_TRUE(waitFor([&] { return count().endsWith(QStringLiteral(" из 112")); }))
+        << count().toStdString();
 }
 
 TEST_F(FollowTest, OffItWaitsAndOnItCatchesUpAtOnce) {

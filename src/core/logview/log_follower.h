@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/logview/shown_log.h"
 #include "core/io/growing_file.h"
+#include "core/logview/shown_log.h"
 #include "core/text/appended_lines.h"
 
 #include <QByteArray>
