@@ -590,7 +590,8 @@ int runWindow(const QString& path, int runs) {
 int runFollow(const QString& path, int runs) {
     std::vector<QString> errors;
     setErrorBoxHandler([&errors](const QString&, const QString& text) { errors.push_back(text); });
-    QTemporaryDir logs;
+    // The copy beside the log, on the same disk, not in a temporary folder that may be memory.
+    QTemporaryDir logs(QFileInfo(path).absolutePath() + QStringLiteral("/follow-XXXXXX"));
     QTemporaryDir appDir;
     check(logs.isValid() && appDir.isValid(), "no temporary folder");
     const QString followed = logs.filePath(QFileInfo(path).fileName());
