@@ -636,7 +636,7 @@ int runFollow(const QString& path, int runs) {
         QApplication::processEvents();
         const QByteArray line = appendLine();
         work.push_back(timeOnce([&] {
-            window->Watch_logChange();
+            window->followedFileChanged();
             paints.paintNow();
         }));
         expectShown(line);

@@ -170,12 +170,12 @@ void MainWindow::buildActions() {
     findKey(findNext_, "Find_next", QKeySequence(Qt::Key_F3), &FindBar::findNext);
     findKey(findPrevious_, "Find_previous", QKeySequence(Qt::SHIFT | Qt::Key_F3),
             &FindBar::findPrevious);
-    make(Follow, "Follow", QStringLiteral("Follow"), &MainWindow::FollowExecute);
+    make(follow_, "Follow", QStringLiteral("Follow"), &MainWindow::toggleFollow);
 
-    Watch_log = new FileWatch(this);
-    Watch_log->setObjectName(QStringLiteral("Watch_log"));
-    connect(Watch_log, &FileWatch::changed, this,
-            [this] { runGuarded([this] { Watch_logChange(); }); });
+    logWatch_ = new FileWatch(this);
+    logWatch_->setObjectName(QStringLiteral("Watch_log"));
+    connect(logWatch_, &FileWatch::changed, this,
+            [this] { runGuarded([this] { followedFileChanged(); }); });
 }
 
 void MainWindow::buildFileColumn() {
@@ -210,7 +210,7 @@ void MainWindow::buildFileColumn() {
     RzGroup2->setOpenHeight(87);
     RzGroup2->addItem(Open_dir);
     RzGroup2->addItem(Save_file);
-    RzGroup2->addItem(Follow, QStringLiteral("  Follow"));
+    RzGroup2->addItem(follow_, QStringLiteral("  Follow"));
     RzGroup2->setOpened(false);
 
     TV_logs = new QTreeWidget;

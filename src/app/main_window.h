@@ -98,10 +98,10 @@ public:
 
     // Follow: the file shown is watched while it is on, and what the game appends to it is
     // added to the view and FilteredText as it comes.
-    void FollowExecute();
+    void toggleFollow();
     // The watch saw the shown file change: its new lines are added, or, when it was
     // replaced or changed before its old end, it is read anew as F2 reads it.
-    void Watch_logChange();
+    void followedFileChanged();
 
     // SaveSettingsAndExit: writes config.ini, releases the work streams and ends the event
     // loop. Throws when config.ini cannot be written; the program then stays open.
@@ -195,8 +195,8 @@ private:
     QAction* find_ = nullptr;
     QAction* findNext_ = nullptr;
     QAction* findPrevious_ = nullptr;
-    QAction* Follow = nullptr;
-    FileWatch* Watch_log = nullptr;
+    QAction* follow_ = nullptr;
+    FileWatch* logWatch_ = nullptr;
 
     void buildControls();
     void buildFileColumn();

@@ -17,7 +17,7 @@ constexpr int kFollowItem = 2;
 
 }  // namespace
 
-void MainWindow::FollowExecute() {
+void MainWindow::toggleFollow() {
     state_.followLog = !state_.followLog;
     if (state_.followLog) {
         state_.followLogStored = true;
@@ -25,7 +25,7 @@ void MainWindow::FollowExecute() {
     setFollowItem();
     updateWatch();
     // What was appended while it was off shows at once.
-    Watch_logChange();
+    followedFileChanged();
 }
 
 void MainWindow::setFollowItem() {
@@ -36,13 +36,13 @@ void MainWindow::setFollowItem() {
 
 void MainWindow::updateWatch() {
     if (state_.followLog && follower_.isSet()) {
-        Watch_log->watch(follower_.path());
+        logWatch_->watch(follower_.path());
     } else {
-        Watch_log->stop();
+        logWatch_->stop();
     }
 }
 
-void MainWindow::Watch_logChange() {
+void MainWindow::followedFileChanged() {
     if (!state_.followLog) {
         return;
     }

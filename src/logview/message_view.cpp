@@ -200,7 +200,6 @@ void MessageView::changeTail(const std::function<qsizetype(RichDocument&)>& edit
     const DocPosition oldEnd = document_.endPosition();
     const bool caretAtEnd = caret_ == oldEnd && anchor_ == oldEnd;
     const qsizetype oldCount = document_.paragraphCount();
-    const qsizetype oldTextSize = document_.text().size();
 
     const qsizetype changed = edit(document_);
 
@@ -227,13 +226,7 @@ void MessageView::changeTail(const std::function<qsizetype(RichDocument&)>& edit
         setTop(ScrollPos(pieces_.lastPiece(), std::numeric_limits<int>::max()));
     }
     viewport()->update();
-    // Only what came after the changed paragraph was made anew: when it held text, the text
-    // before the old end is not what it was.
-    if (document_.paragraphStart(changed) + document_.paragraphLength(changed) < oldTextSize) {
-        Q_EMIT documentReplaced();
-    } else {
-        Q_EMIT documentExtended();
-    }
+    Q_EMIT tailChanged(changed);
 }
 
 void MessageView::loadFromStream(MemoryStream& stream) {

@@ -65,9 +65,7 @@ public:
     // the ones before it keep their text and formats, that one keeps its text, and the ones
     // after it are made anew. A view scrolled to the end stays at the end, with a caret that
     // stood at the end; otherwise the place shown, the caret and the selection stay, and a
-    // position after the changed paragraph keeps its distance from the document's end. It
-    // tells of the change as documentExtended, or as documentReplaced where text before the
-    // old end changed.
+    // position after the changed paragraph keeps its distance from the document's end.
     void changeTail(const std::function<qsizetype(RichDocument&)>& edit);
 
     // Only the face changes; colours, sizes and styles come from the document.
