@@ -1,11 +1,15 @@
 // Follow: the group bar's toggle, and the shown log followed while another writer appends.
 #include "main_window_fixture.h"
 
+#include "dialogs/about_dialog.h"
+#include "dialogs/color_edit.h"
+#include "dialogs/settings_dialog.h"
 #include "platform/file_watch.h"
 #include "widgets/group_bar.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 
@@ -240,6 +244,30 @@ TEST_F(FollowTest, TheFindBarCountsTheMatchesOfNewLines) {
     appendToLog(QStringLiteral("today.log"), "<say> line 1000\r\n<say> line 2000\r\n");
     ASSERT_TRUE(waitFor([&] { return count().endsWith(QStringLiteral(" из 112")); }))
         << count().toStdString();
+}
+
+TEST_F(FollowTest, NewColoursSavedInTheSettingsGoOnInTheNewLines) {
+    startFollowing();
+    SettingsDialog settings(state, *window, window.get());
+    AboutDialog about(window.get());
+    window->setDialogs(&settings, &about);
+    whenModal([&] {
+        settings.findChild<ColorEdit*>(QStringLiteral("clEdit_clan"))->setSelectedColor(255);
+        QTest::mouseClick(settings.findChild<QPushButton*>(QStringLiteral("btn_save")),
+                          Qt::LeftButton);
+    });
+    action("N1")->trigger();
+    ASSERT_EQ(state.color(ColorSlot::Clan), QByteArray("255"));
+    appendToLog(QStringLiteral("today.log"), "<clan> red now\r\n");
+    ASSERT_TRUE(waitFor([&] { return shownLines().constLast() == QStringLiteral("red now"); }));
+    const RichDocument& doc = view()->document();
+    const TextFormat& added = doc.formatAt(doc.paragraphStart(doc.paragraphCount() - 4));
+    EXPECT_EQ(fromCp1251(doc.paragraphText(doc.paragraphCount() - 4)), QStringLiteral("red now"));
+    EXPECT_FALSE(added.autoColor);
+    EXPECT_EQ(QColor(added.color), QColor(255, 0, 0));
+    // The settings' rebuild added F2's empty line, which stays at the end.
+    EXPECT_TRUE(viewParagraphs().constLast().isEmpty());
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(FollowTest, OffItWaitsAndOnItCatchesUpAtOnce) {
