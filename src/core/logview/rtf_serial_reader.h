@@ -15,8 +15,12 @@
 
 // The reader of one stretch of an RTF document, from its start or resumed in the middle in
 // the state a reader before it ended in. The whole-document reader runs one of these over
-// all of it; the reading in pieces runs one per piece.
+// all of it; the reading in pieces runs one per piece. In an unnamed namespace, like the
+// tokenizer and for the same reason: each file that reads instantiates its own reader, and
+// the compiler inlines its steps as it does a file's own functions.
 namespace brevolta::rtf {
+
+namespace {
 
 // Deeper nesting than this is not a document we wrote; refuse it rather than grow.
 inline constexpr std::size_t kMaxDepth = 1000;
@@ -55,7 +59,27 @@ struct ReaderState {
 // that ended the piece before in state end would have. A piece starts with a paragraph
 // prefix that sets the colour and the size of the text that follows ("\cfN\fN\fsN\"), so
 // the colour and the size of the group in effect may differ; everything else must match.
-bool continues(const ReaderState& end, const ReaderState& next);
+inline bool continues(const ReaderState& end, const ReaderState& next) {
+    if (end.stack.size() != next.stack.size() || end.pendingSkip != 0 || next.pendingSkip != 0 ||
+        end.afterHighSurrogate != next.afterHighSurrogate || end.colors != next.colors ||
+        end.red != next.red || end.green != next.green || end.blue != next.blue ||
+        end.entryHasValue != next.entryHasValue) {
+        return false;
+    }
+    for (std::size_t i = 0; i < end.stack.size(); ++i) {
+        Group mine = end.stack[i];
+        if (i + 1 == end.stack.size()) {
+            const TextFormat& theirs = next.stack[i].format;
+            mine.format.color = theirs.color;
+            mine.format.autoColor = theirs.autoColor;
+            mine.format.halfPoints = theirs.halfPoints;
+        }
+        if (!(mine == next.stack[i])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // Out takes the text and the paragraph ends: appendText(bytes, format) and
 // endParagraph(format), as RichDocument has them.
@@ -398,6 +422,8 @@ private:
     // The last thing read was the first half of a surrogate pair.
     bool afterHighSurrogate_ = false;
 };
+
+}  // namespace
 
 // Reads a whole document in one pass into out, which it empties first; false when the
 // bytes are not RTF it accepts.
