@@ -109,10 +109,7 @@ void MainWindow::TV_logsChange() {
     RzStatusPane2->setText(QStringLiteral(" Выбран - ") + name + QLatin1Char(' '));
     setBusy(true);
     // After a failed read the pane goes back to idle too; the error box says what happened.
-    struct IdleOnExit {
-        MainWindow* window;
-        ~IdleOnExit() { window->setBusy(false); }
-    } idle{this};
+    const auto idle = qScopeGuard([this] { setBusy(false); });
     RefreshView(0);
 }
 
@@ -182,10 +179,7 @@ void MainWindow::RefreshView(std::uint8_t flag) {
         TV_logs->setFocus();
         const auto resumeUpdates = suspendUpdates(RzRichEdit1);
         RzRichEdit1->setEnabled(false);
-        struct EnableOnExit {
-            MessageView* view;
-            ~EnableOnExit() { view->setEnabled(true); }
-        } enable{RzRichEdit1};
+        const auto enable = qScopeGuard([this] { RzRichEdit1->setEnabled(true); });
         Load_logExecute();
     }
     RzRichEdit1->setFocus();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -203,10 +204,7 @@ void SettingsDialog::btn_saveClick() {
     host_.setMessageViewFontName(state_.messageFontName);
 
     // The dialog leaves the screen once this handler is done, even when the rebuild fails.
-    struct CloseWhenDone {
-        SettingsDialog* dialog;
-        ~CloseWhenDone() { dialog->reject(); }
-    } closer{this};
+    const auto closer = qScopeGuard([this] { reject(); });
     host_.RefreshView(1);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -26,19 +27,13 @@ using test_support::messageOf;
 using test_support::runningAsRoot;
 using test_support::WithoutRootRights;
 
-// Sets a syscall hook for one test and puts the real call back afterwards.
+// Sets a syscall hook for one test; the call it replaced is back when the guard goes.
 template <typename Hook>
-class HookGuard {
-public:
-    HookGuard(Hook& slot, Hook replacement) : slot_(slot), saved_(slot) { slot_ = replacement; }
-    ~HookGuard() { slot_ = saved_; }
-    HookGuard(const HookGuard&) = delete;
-    HookGuard& operator=(const HookGuard&) = delete;
-
-private:
-    Hook& slot_;
-    Hook saved_;
-};
+[[nodiscard]] auto replaceHook(Hook& slot, Hook replacement) {
+    Hook saved = slot;
+    slot = replacement;
+    return qScopeGuard([&slot, saved] { slot = saved; });
+}
 
 ssize_t failingWrite(int, const void*, std::size_t) {
     errno = ENOSPC;
@@ -217,7 +212,7 @@ TEST_F(FileIo, NewFileGetsTheDefaultMode) {
 
 TEST_F(FileIo, WriteGoesOnAfterShortAndInterruptedWrites) {
     writeCalls = 0;
-    HookGuard guard(detail::writeCall, &choppyWrite);
+    const auto guard = replaceHook(detail::writeCall, &choppyWrite);
     writeWholeFile(path("a.log"), "0123456789abcdef");
     replaceFileSafely(path("b.log"), "fedcba9876543210");
     EXPECT_EQ(contents(path("a.log")), "0123456789abcdef");
@@ -233,7 +228,7 @@ TEST_F(FileIo, WriteErrors) {
     EXPECT_EQ(messageOf([&] { writeWholeFile(QStringLiteral("/dev/full"), "x"); }),
               QStringLiteral("Cannot write to file \"/dev/full\". No space left on device"));
     {
-        HookGuard guard(detail::writeCall, &failingWrite);
+        const auto guard = replaceHook(detail::writeCall, &failingWrite);
         EXPECT_EQ(messageOf([&] { writeWholeFile(path("full.log"), "x"); }),
                   QStringLiteral("Cannot write to file \"%1\". No space left on device")
                       .arg(path("full.log")));
@@ -295,8 +290,8 @@ TEST_F(FileIo, FailedReplaceLeavesTheTargetAndNoTemporaryFile) {
          QStringLiteral("Cannot write to file \"%1\". Input/output error").arg(full)},
     };
     for (const Case& c : cases) {
-        HookGuard writeGuard(detail::writeCall, detail::writeCall);
-        HookGuard syncGuard(detail::syncCall, detail::syncCall);
+        const auto writeGuard = replaceHook(detail::writeCall, detail::writeCall);
+        const auto syncGuard = replaceHook(detail::syncCall, detail::syncCall);
         c.arm();
         EXPECT_EQ(messageOf([&] { replaceFileSafely(full, QByteArray(100, 'n')); }), c.message)
             << c.what;
@@ -392,14 +387,14 @@ TEST_F(FileIo, FailedSaveInPlaceNamesTheReason) {
               0);
     {
         // Nothing written yet: the old content is still whole.
-        HookGuard guard(detail::writeCall, &failingWrite);
+        const auto guard = replaceHook(detail::writeCall, &failingWrite);
         EXPECT_EQ(messageOf([&] { saveFileSafely(path("a.log"), QByteArray(100, 'n')); }),
                   QStringLiteral("Cannot write to file \"%1\". No space left on device")
                       .arg(path("a.log")));
         EXPECT_EQ(contents(path("b.log")), old);
     }
     {
-        HookGuard guard(detail::syncCall, &failingSync);
+        const auto guard = replaceHook(detail::syncCall, &failingSync);
         EXPECT_EQ(
             messageOf([&] { saveFileSafely(path("a.log"), "n"); }),
             QStringLiteral("Cannot write to file \"%1\". Input/output error").arg(path("a.log")));

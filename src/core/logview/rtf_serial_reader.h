@@ -15,12 +15,11 @@
 
 // The reader of one stretch of an RTF document, from its start or resumed in the middle in
 // the state a reader before it ended in. The whole-document reader runs one of these over
-// all of it; the reading in pieces runs one per piece. In an unnamed namespace, like the
-// tokenizer and for the same reason: each file that reads instantiates its own reader, and
-// the compiler inlines its steps as it does a file's own functions.
+// all of it; the reading in pieces runs one per piece. The reader is in an unnamed
+// namespace, like the tokenizer and for the same reason: each file that reads instantiates
+// its own, and the compiler inlines its steps as it does a file's own functions. Its state
+// is plain data that others may keep.
 namespace brevolta::rtf {
-
-namespace {
 
 // Deeper nesting than this is not a document we wrote; refuse it rather than grow.
 inline constexpr std::size_t kMaxDepth = 1000;
@@ -54,6 +53,8 @@ struct ReaderState {
     int pendingSkip = 0;
     bool afterHighSurrogate = false;
 };
+
+namespace {
 
 // True when a reader resumed in state next at the start of a piece reads on as the reader
 // that ended the piece before in state end would have. A piece starts with a paragraph
