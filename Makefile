@@ -53,10 +53,11 @@ test-core-asan:
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	    ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The benchmark with every core, then pinned to two (a player's laptop); CORES=N: pinned to N only.
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBREVOLTA_TESTS=OFF
 	cmake --build $(BENCH_BUILD) -j $(JOBS) --target brevolta_bench
-	./bench/run_bench.sh $(BENCH_BUILD) $(if $(BIG),1,0)
+	./bench/run_bench.sh $(BENCH_BUILD) $(if $(BIG),1,0) $(CORES)
 
 # The libFuzzer targets (clang), each for FUZZ_SECONDS; test-fuzz-short: ~10 s each plus the seeds.
 fuzz: deps

@@ -10,7 +10,8 @@
 // Output, one record a line, for bench/run_bench.sh:
 //   time <name> <median s> <run s>...
 //   scroll <name> <s>
-//   memory <name> <bytes>
+//   memory <name> <bytes>   (peak: the highest resident size; rest: resident while the whole
+//                            file is shown and nothing runs; baseline: the empty window)
 //   info <text>
 
 #include "app/main_window.h"
@@ -480,6 +481,15 @@ int runWindow(const QString& path, int runs) {
         std::printf("memory shown_%s %lld\n", name, static_cast<long long>(procStatus("VmRSS")));
         pathPeak = 0;
     };
+    // What the program holds while the whole file is shown and nothing runs: the events
+    // the last path left are handled first, then the resident size is read.
+    qint64 rest = 0;
+    auto measureRest = [&] {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+        rest = std::max(rest, procStatus("VmRSS"));
+    };
 
     // A file chosen in the tree: TV_logsChange through Load_log, then the paint; after
     // each, the page keys on the fresh document.
@@ -502,6 +512,7 @@ int runWindow(const QString& path, int runs) {
     }
     printTime("file_chosen", chosen);
     printPathPeak("file_chosen");
+    measureRest();
     std::printf("info paragraphs %lld filtered_bytes %lld\n",
                 static_cast<long long>(view->document().paragraphCount()),
                 static_cast<long long>(state.filteredText->bytes.size()));
@@ -519,6 +530,7 @@ int runWindow(const QString& path, int runs) {
     }
     printTime("f2_whole", f2);
     printPathPeak("f2_whole");
+    measureRest();
 
     // A category action with two categories on: Clan on, then Say timed; Say off again
     // between the runs.
@@ -575,8 +587,10 @@ int runWindow(const QString& path, int runs) {
     }
     printTime("filter_clear", cleared);
     printPathPeak("filter_clear");
+    measureRest();
 
     std::printf("memory peak %lld\n", static_cast<long long>(peak));
+    std::printf("memory rest %lld\n", static_cast<long long>(rest));
     std::printf("memory file %lld\n", static_cast<long long>(file.size()));
     std::fflush(stdout);
     return 0;
