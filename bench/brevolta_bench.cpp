@@ -229,14 +229,14 @@ int runStages(const QString& path, int runs) {
         std::vector<double> runs = {};
         qint64 peak = 0;
     };
-    std::vector<Stage> load = {{"stage_load_read"},     {"stage_load_split"},
-                               {"stage_load_filtered"}, {"stage_load_render"},
-                               {"stage_load_rtf_read"}, {"stage_load_view_load"},
-                               {"stage_load_paint"},    {"stage_load_total"}};
-    std::vector<Stage> filter = {{"stage_filter_read"},     {"stage_filter_split"},
-                                 {"stage_filter_filter"},   {"stage_filter_render"},
-                                 {"stage_filter_rtf_read"}, {"stage_filter_view_load"},
-                                 {"stage_filter_paint"},    {"stage_filter_total"}};
+    std::vector<Stage> load = {{"stage_load_read"},      {"stage_load_filtered"},
+                               {"stage_load_render"},    {"stage_load_rtf_read"},
+                               {"stage_load_view_load"}, {"stage_load_paint"},
+                               {"stage_load_total"}};
+    std::vector<Stage> filter = {{"stage_filter_read"},      {"stage_filter_filter"},
+                                 {"stage_filter_render"},    {"stage_filter_rtf_read"},
+                                 {"stage_filter_view_load"}, {"stage_filter_paint"},
+                                 {"stage_filter_total"}};
     const qint64 baseline = procStatus("VmRSS");
     double total = 0;
     // Each stage is timed, and its peak resident size is kept beyond the start's.
@@ -252,61 +252,54 @@ int runStages(const QString& path, int runs) {
     // until the new one is rendered.
     auto loadLog = [&] {
         total = 0;
-        LineList lines;
         QByteArray bytes;
         stage(load[0], [&] { bytes = readWholeFile(path); });
-        stage(load[1], [&] { lines = LineList::fromBytes(bytes); });
-        stage(load[2], [&] {
+        stage(load[1], [&] {
             filteredText.clear();
-            filteredText.assign(lines.toBytes());
-            lines = LineList();
-            bytes = QByteArray();
+            filteredText.assign(writtenLineList(std::move(bytes)));
         });
-        stage(load[3],
+        stage(load[2],
               [&] { RenderLog(filteredText, state.colors, state.selectedFileName, renderedRtf); });
         RichDocument doc;
-        stage(load[4], [&] {
+        stage(load[3], [&] {
             view.clear();
             renderedRtf.rewind();
             loadDocument(QByteArrayView(renderedRtf.remaining()), doc);
             renderedRtf.position = renderedRtf.bytes.size();
         });
-        stage(load[5], [&] {
+        stage(load[4], [&] {
             view.setDocument(std::move(doc));
             renderedRtf.clear();
         });
-        stage(load[6], [&] { paints.paintNow(); });
-        load[7].runs.push_back(total);
+        stage(load[5], [&] { paints.paintNow(); });
+        load[6].runs.push_back(total);
     };
 
     // ApplyFilters with Clan and Say on.
     auto applyFilters = [&] {
         total = 0;
-        LineList lines;
         QByteArray bytes;
         stage(filter[0], [&] { bytes = readWholeFile(path); });
-        stage(filter[1], [&] { lines = LineList::fromBytes(bytes); });
-        stage(filter[2], [&] {
+        stage(filter[1], [&] {
             filteredText.clear();
-            FilterResult result = filterLines(lines, slots);
-            lines = LineList();
+            FilterResult result = filterLines(QByteArrayView(bytes), slots);
             bytes = QByteArray();
             filteredText.assign(std::move(result.lineListBytes));
         });
-        stage(filter[3],
+        stage(filter[2],
               [&] { RenderLog(filteredText, state.colors, state.selectedFileName, renderedRtf); });
         RichDocument doc;
-        stage(filter[4], [&] {
+        stage(filter[3], [&] {
             view.clear();
             renderedRtf.rewind();
             loadDocument(QByteArrayView(renderedRtf.remaining()), doc);
         });
-        stage(filter[5], [&] {
+        stage(filter[4], [&] {
             view.setDocument(std::move(doc));
             renderedRtf.clear();
         });
-        stage(filter[6], [&] { paints.paintNow(); });
-        filter[7].runs.push_back(total);
+        stage(filter[5], [&] { paints.paintNow(); });
+        filter[6].runs.push_back(total);
     };
 
     ScrollSamples scrolling;

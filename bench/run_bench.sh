@@ -199,12 +199,12 @@ run_pass() {
             print ""
             print "Stages of Load_log and ApplyFilters (core and view called directly; peaks beyond"
             print "the view alone, the previous document still shown while the next is rendered):"
-            split("read split filtered render rtf_read view_load paint total", ls, " ")
+            split("read filtered render rtf_read view_load paint total", ls, " ")
             for (i = 1; i in ls; i++) {
                 k = "stage_load_" ls[i]
                 if (k in t) row("load: " ls[i], t[k], k)
             }
-            split("read split filter render rtf_read view_load paint total", fs, " ")
+            split("read filter render rtf_read view_load paint total", fs, " ")
             for (i = 1; i in fs; i++) {
                 k = "stage_filter_" fs[i]
                 if (k in t) row("filter: " fs[i], t[k], k)

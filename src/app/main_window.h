@@ -214,9 +214,8 @@ private:
     void setBusy(bool busy);
     void showWelcomeDocument();
     void showFilteredText(ShownLog::Lines lines);
-    // The first half of every build: the whole selected file read, as a line list, noted
-    // for following. The bytes stay shared with the list.
-    LineList readSelectedFile();
+    // The first half of every build: the whole selected file read, noted for following.
+    QByteArray readSelectedFile();
     void setFollowItem();
     // Watches the shown file while Follow is on and the view shows a build of it.
     void updateWatch();

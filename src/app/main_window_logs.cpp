@@ -118,23 +118,24 @@ void MainWindow::Load_logExecute() {
         return;
     }
     {
-        // The lines as read go before rendering, so the file is not held twice meanwhile.
-        const LineList lines = readSelectedFile();
+        // Read whole, then the old lines go before the new are written, so no more than two
+        // copies of a file are held at once; the bytes read become FilteredText itself when
+        // they are in the written form already.
+        QByteArray bytes = readSelectedFile();
         state_.filteredText->clear();
-        state_.filteredText->assign(lines.toBytes());
+        state_.filteredText->assign(writtenLineList(std::move(bytes)));
     }
     showFilteredText(ShownLog::Lines::Whole);
 }
 
-LineList MainWindow::readSelectedFile() {
+QByteArray MainWindow::readSelectedFile() {
     // Until the view shows what is read now, there is nothing to follow.
     follower_.clear();
     updateWatch();
     FileIdentity identity;
-    const QByteArray bytes = readWholeFile(state_.selectedFilePath, identity);
-    LineList lines = LineList::fromBytes(bytes);
-    follower_.noteRead(state_.selectedFilePath, identity, lines, bytes);
-    return lines;
+    QByteArray bytes = readWholeFile(state_.selectedFilePath, identity);
+    follower_.noteRead(state_.selectedFilePath, identity, bytes);
+    return bytes;
 }
 
 // Renders FilteredText and shows it. Rendered before the view is touched, so a colour text
@@ -158,11 +159,11 @@ void MainWindow::showFilteredText(ShownLog::Lines lines) {
 void MainWindow::ApplyFilters() {
     FilterResult result;
     {
-        // The lines as read go before rendering, so the file is not held twice meanwhile.
-        const LineList lines = readSelectedFile();
+        // The bytes read go before rendering, so the file is not held twice meanwhile.
+        const QByteArray bytes = readSelectedFile();
         TV_logs->setFocus();
         state_.filteredText->clear();
-        result = filterLines(lines, state_.filters);
+        result = filterLines(QByteArrayView(bytes), state_.filters);
     }
     state_.filteredText->assign(std::move(result.lineListBytes));
     if (result.passedCount > 0 || state_.activeFilterCount != 0) {

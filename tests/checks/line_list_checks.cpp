@@ -69,6 +69,11 @@ std::string checkLineListPieces(QByteArrayView input, int pieces) {
         return "toBytes gives " + describe(list.toBytes()) + ", expected " + describe(written) +
                inPieces;
     }
+    const QByteArray direct = writtenLineList(input.toByteArray(), pieces);
+    if (direct != written) {
+        return "writtenLineList gives " + describe(direct) + ", expected " + describe(written) +
+               inPieces;
+    }
     QByteArray appended("head");
     list.appendTo(appended);
     if (appended != "head" + written) {

@@ -140,6 +140,8 @@ TEST(LineList, WritesCrLfAfterEveryLine) {
         QByteArray appended("head");
         list.appendTo(appended);
         EXPECT_EQ(appended, "head" + c.out);
+        // Written without an index, the same.
+        EXPECT_EQ(writtenLineList(c.in), c.out);
     }
 }
 
@@ -179,8 +181,12 @@ TEST(LineList, WrittenFormSharesTheBufferOnlyWhenItIsTheSame) {
             const LineList list = LineList::fromBytes(bytes, pieces);
             const QByteArray out = list.toBytes();
             EXPECT_EQ(out, bytesOf(written(linesOf(list)))) << ::testing::PrintToString(c.text);
+            const QByteArray direct = writtenLineList(bytes, pieces);
+            EXPECT_EQ(direct, out) << ::testing::PrintToString(c.text);
             if (!bytes.isEmpty()) {
                 EXPECT_EQ(out.constData() == bytes.constData(), c.shared)
+                    << ::testing::PrintToString(c.text);
+                EXPECT_EQ(direct.constData() == bytes.constData(), c.shared)
                     << ::testing::PrintToString(c.text);
             }
         }

@@ -119,37 +119,65 @@ TEST(LinePasses, SlotsThatAreNotTagsAreSearchedToo) {
     EXPECT_FALSE(linePasses("boo m", s));
 }
 
-TEST(FilterLines, KeepsPassingLinesInOrderWithCrLf) {
-    const LineList lines = LineList::fromBytes(
-        "<clan> one\r\n\r\nab:magic\r\n<say> two\n<war> three\r12:00 <clan> four\r\nx");
+// Filtering walks either an index of the lines or the bytes of the line list in place;
+// both must keep the same lines.
+using FilterFn = FilterResult (*)(const QByteArray& lineList, const FilterSlots& slots);
+
+class FilterLines : public ::testing::TestWithParam<FilterFn> {
+protected:
+    FilterResult filter(const QByteArray& lineList, const FilterSlots& slots) const {
+        return GetParam()(lineList, slots);
+    }
+};
+
+TEST_P(FilterLines, KeepsPassingLinesInOrderWithCrLf) {
     const FilterResult r =
-        filterLines(lines, categories({&FilterSlots::clan, &FilterSlots::magic}));
+        filter("<clan> one\r\n\r\nab:magic\r\n<say> two\n<war> three\r12:00 <clan> four\r\nx",
+               categories({&FilterSlots::clan, &FilterSlots::magic}));
     EXPECT_EQ(r.passedCount, 3);
     EXPECT_EQ(r.lineListBytes, "<clan> one\r\nab:magic\r\n12:00 <clan> four\r\n");
 }
 
-TEST(FilterLines, NothingPassing) {
-    const LineList lines = LineList::fromBytes("a\r\nb\r\n");
+TEST_P(FilterLines, LinesNextToEachOtherKeepTheirOwnLineEnds) {
+    // Every kind of line end between passing lines, and the text's end at a NUL.
+    static const char kLog[] = "a1\r\na2\na3\ra4\n\ra5\r\n\r\na6\r\nb\r\na7\0a8\r\n";
+    const FilterResult r = filter(QByteArray(kLog, sizeof kLog - 1), custom("a"));
+    EXPECT_EQ(r.passedCount, 7);
+    EXPECT_EQ(r.lineListBytes, "a1\r\na2\r\na3\r\na4\r\na5\r\na6\r\na7\r\n");
+}
+
+TEST_P(FilterLines, NothingPassing) {
     for (const FilterSlots& s : {custom("zzz"), custom(""), FilterSlots{}}) {
-        const FilterResult r = filterLines(lines, s);
+        const FilterResult r = filter("a\r\nb\r\n", s);
         EXPECT_EQ(r.passedCount, 0);
         EXPECT_TRUE(r.lineListBytes.isEmpty());
     }
-    const FilterResult none = filterLines(LineList(), custom("a"));
+    const FilterResult none = filter(QByteArray(), custom("a"));
     EXPECT_EQ(none.passedCount, 0);
     EXPECT_TRUE(none.lineListBytes.isEmpty());
 }
 
-TEST(FilterLines, EveryLinePassing) {
+TEST_P(FilterLines, EveryLinePassing) {
     QByteArray input;
     for (int i = 0; i < 1000; ++i) {
         input += "line " + QByteArray::number(i) + " <info>\n";
     }
-    const FilterResult r =
-        filterLines(LineList::fromBytes(input), categories({&FilterSlots::info}));
+    const FilterResult r = filter(input, categories({&FilterSlots::info}));
     EXPECT_EQ(r.passedCount, 1000);
     EXPECT_EQ(r.lineListBytes, QByteArray(input).replace("\n", "\r\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Walks, FilterLines,
+                         ::testing::Values(
+                             [](const QByteArray& lineList, const FilterSlots& slots) {
+                                 return filterLines(LineList::fromBytes(lineList), slots);
+                             },
+                             [](const QByteArray& lineList, const FilterSlots& slots) {
+                                 return filterLines(QByteArrayView(lineList), slots);
+                             }),
+                         [](const ::testing::TestParamInfo<FilterFn>& param) {
+                             return std::string(param.index == 0 ? "Index" : "InPlace");
+                         });
 
 }  // namespace
 }  // namespace brevolta

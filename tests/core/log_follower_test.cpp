@@ -34,9 +34,8 @@ class AppendedLinesTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(AppendedLinesTest, HandsOnCompleteLinesAsTheWholeTextHasThem) {
     const SplitCase& c = GetParam();
-    const LineList first = LineList::fromBytes(c.parts[0]);
     AppendedLines lines;
-    lines.reset(first, c.parts[0]);
+    lines.reset(c.parts[0]);
     QByteArray whole = c.parts[0];
     std::vector<QByteArray> taken;
     for (std::size_t i = 1; i < c.parts.size(); ++i) {
@@ -153,7 +152,7 @@ protected:
         const QByteArray native = QFile::encodeName(path_);
         const QByteArray bytes = readWholeFile(native, identity);
         builtSize_ = bytes.size();
-        follower_.noteRead(native, identity, LineList::fromBytes(bytes), bytes);
+        follower_.noteRead(native, identity, bytes);
         Mode loaded = mode;
         loaded.emptyLineAdded = false;
         Built built = build(bytes, loaded, fileName_);

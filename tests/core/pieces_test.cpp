@@ -242,6 +242,14 @@ const Stage kStages[] = {
                 text(list.toBytes());
      },
      {}},
+    // The written form made without an index is the index's.
+    {"WrittenForm", logsAndBoundaryTexts, largeLog,
+     [](const QByteArray& input, int pieces) {
+         const QByteArray out =
+             pieces == kDefaultPieces ? writtenLineList(input) : writtenLineList(input, pieces);
+         return text(out);
+     },
+     [](const QByteArray& input) { return text(LineList::fromBytes(input, 1).toBytes()); }},
     {"LinePieces", logsAndBoundaryTexts, largeLog,
      [](const QByteArray& input, int pieces) {
          const LinePieces walk(input,
@@ -272,6 +280,29 @@ const Stage kStages[] = {
          return out;
      },
      {}},
+    // Filtering the bytes in place keeps the lines the index keeps.
+    {"FilterInPlace", logsAndBoundaryTexts, largeLog,
+     [](const QByteArray& input, int pieces) {
+         std::string out;
+         for (const FilterSlots& slots : someFilters()) {
+             const FilterResult result = pieces == kDefaultPieces
+                                             ? filterLines(QByteArrayView(input), slots)
+                                             : filterLines(QByteArrayView(input), slots, pieces);
+             out += std::to_string(result.passedCount) + " passed:" + text(result.lineListBytes) +
+                    '\n';
+         }
+         return out;
+     },
+     [](const QByteArray& input) {
+         const LineList lines = LineList::fromBytes(input);
+         std::string out;
+         for (const FilterSlots& slots : someFilters()) {
+             const FilterResult result = filterLines(lines, slots, 1);
+             out += std::to_string(result.passedCount) + " passed:" + text(result.lineListBytes) +
+                    '\n';
+         }
+         return out;
+     }},
     {"RenderLineList",
      mixedLogs,
      largeLog,

@@ -176,4 +176,76 @@ FilterResult filterLines(const LineList& lines, const FilterSlots& slots, int pi
     return result;
 }
 
+FilterResult filterLines(QByteArrayView lineListBytes, const FilterSlots& slots) {
+    return filterLines(lineListBytes, slots, parallelPieces(lineListBytes.size()));
+}
+
+FilterResult filterLines(QByteArrayView lineListBytes, const FilterSlots& slots, int pieces) {
+    FilterResult result;
+    const LineMatcher matcher(slots);
+    if (matcher.matchesNothing() || lineListBytes.isEmpty()) {
+        return result;
+    }
+    // Two passes over pieces of whole lines: the first tests every line and keeps where the
+    // passing ones lie, the second copies them to each piece's own offset of a buffer sized
+    // exactly once. Passing lines that follow each other with a CR LF between them are kept
+    // as one stretch, which is already their written form and is copied whole.
+    struct Stretch {
+        qsizetype begin;
+        qsizetype end;
+    };
+    const char* data = lineListBytes.data();
+    const LinePieces walk(lineListBytes, pieces);
+    const auto count = static_cast<std::size_t>(walk.count());
+    std::vector<std::vector<Stretch>> kept(count);
+    std::vector<qsizetype> pieceBytes(count);
+    std::vector<qsizetype> pieceLines(count);
+    runInParallel(walk.count(), [&](int piece) {
+        std::vector<Stretch> stretches;
+        qsizetype bytes = 0;
+        qsizetype lines = 0;
+        walk.forEachLine(piece, [&](QByteArrayView line) {
+            if (!matcher.passes(line)) {
+                return;
+            }
+            const qsizetype begin = line.data() - data;
+            const qsizetype end = begin + line.size();
+            if (!stretches.empty() && stretches.back().end + 2 == begin &&
+                data[begin - 2] == '\r' && data[begin - 1] == '\n') {
+                stretches.back().end = end;
+            } else {
+                stretches.push_back({begin, end});
+            }
+            bytes += line.size() + 2;
+            ++lines;
+        });
+        kept[static_cast<std::size_t>(piece)] = std::move(stretches);
+        pieceBytes[static_cast<std::size_t>(piece)] = bytes;
+        pieceLines[static_cast<std::size_t>(piece)] = lines;
+    });
+    std::vector<qsizetype> offset(count + 1, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        offset[i + 1] = offset[i] + pieceBytes[i];
+        result.passedCount += pieceLines[i];
+    }
+    if (offset.back() == 0) {
+        return result;
+    }
+    QByteArray& out = result.lineListBytes;
+    out = largeBuffer(offset.back());
+    runInParallel(walk.count(), [&](int piece) {
+        const auto i = static_cast<std::size_t>(piece);
+        char* p = out.data() + offset[i];
+        for (const Stretch& s : kept[i]) {
+            std::memcpy(p, data + s.begin, static_cast<std::size_t>(s.end - s.begin));
+            p += s.end - s.begin;
+            *p++ = '\r';
+            *p++ = '\n';
+        }
+        // What each piece holds goes as soon as it is copied.
+        kept[i] = std::vector<Stretch>();
+    });
+    return result;
+}
+
 }  // namespace brevolta

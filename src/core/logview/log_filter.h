@@ -32,5 +32,9 @@ struct FilterResult {
 // it is cut, and the result is the same for every number.
 FilterResult filterLines(const LineList& lines, const FilterSlots& slots);
 FilterResult filterLines(const LineList& lines, const FilterSlots& slots, int pieces);
+// The same from the bytes of a line list, read by the line-list rules without an index: a
+// text that is filtered once needs none.
+FilterResult filterLines(QByteArrayView lineListBytes, const FilterSlots& slots);
+FilterResult filterLines(QByteArrayView lineListBytes, const FilterSlots& slots, int pieces);
 
 }  // namespace brevolta

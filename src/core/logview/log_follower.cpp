@@ -10,10 +10,10 @@ void LogFollower::clear() {
 }
 
 void LogFollower::noteRead(const QByteArray& nativePath, FileIdentity identity,
-                           const LineList& lines, QByteArrayView bytes) {
+                           QByteArrayView bytes) {
     clear();
     file_.reset(nativePath, identity, bytes);
-    lines_.reset(lines, bytes);
+    lines_.reset(bytes);
 }
 
 void LogFollower::noteShown(ShownLog::Build build, const RichDocument& doc,

@@ -26,10 +26,9 @@ public:
     bool isSet() const { return file_.isSet() && shown_.isSet(); }
     const QByteArray& path() const { return file_.path(); }
 
-    // The first half of a build, right after the file was read whole: its identity, the bytes
-    // read and the line list made of them.
-    void noteRead(const QByteArray& nativePath, FileIdentity identity, const LineList& lines,
-                  QByteArrayView bytes);
+    // The first half of a build, right after the file was read whole: its identity and the
+    // bytes read.
+    void noteRead(const QByteArray& nativePath, FileIdentity identity, QByteArrayView bytes);
     // The second half, once the view shows the document made from FilteredText: how its lines
     // were chosen and with what colours and heading.
     void noteShown(ShownLog::Build build, const RichDocument& doc,

@@ -4,32 +4,31 @@
 
 namespace brevolta {
 
-void AppendedLines::reset(const LineList& lines, QByteArrayView bytes) {
+void AppendedLines::reset(QByteArrayView bytes) {
     clear();
-    // The lines are views into bytes: what follows the last one is its line end, a NUL, or
-    // nothing, and after a line end only a NUL or nothing.
-    qsizetype end = 0;
-    if (!lines.isEmpty()) {
-        const QByteArrayView last = lines.at(lines.size() - 1);
-        end = last.data() + last.size() - bytes.data();
-        if (end == bytes.size()) {
-            waiting_ = last.toByteArray();
-            return;
-        }
-        if (bytes[end] == '\r') {
-            ++end;
-            if (end < bytes.size() && bytes[end] == '\n') {
-                ++end;
-            } else {
-                afterCr_ = true;
-            }
-        } else if (bytes[end] == '\n') {
-            ++end;
-        }
-    }
+    // The text ends at its first NUL; after it nothing appended counts.
+    const void* nul = bytes.isEmpty()
+                          ? nullptr
+                          : std::memchr(bytes.data(), '\0', static_cast<std::size_t>(bytes.size()));
+    const qsizetype end =
+        nul == nullptr ? bytes.size() : static_cast<const char*>(nul) - bytes.data();
     ended_ = end < bytes.size();
-    if (ended_) {
-        afterCr_ = false;
+    if (end == 0) {
+        return;
+    }
+    const char last = bytes[end - 1];
+    if (last == '\r' || last == '\n') {
+        // The text ends with a line end; a CR there may be the first half of a CR LF.
+        afterCr_ = last == '\r' && !ended_;
+        return;
+    }
+    if (!ended_) {
+        // The last line has no line end yet: it waits for one.
+        qsizetype start = end;
+        while (start > 0 && bytes[start - 1] != '\r' && bytes[start - 1] != '\n') {
+            --start;
+        }
+        waiting_ = bytes.sliced(start, end - start).toByteArray();
     }
 }
 

@@ -14,8 +14,9 @@ namespace brevolta {
 // ends at its first NUL, after which nothing appended counts.
 class AppendedLines {
 public:
-    // After the whole text was read as a line list from bytes: where that text ended.
-    void reset(const LineList& lines, QByteArrayView bytes);
+    // After the whole text was read from bytes: where that text ended, by the line-list
+    // rules.
+    void reset(QByteArrayView bytes);
     void clear() { *this = AppendedLines(); }
 
     // Takes bytes appended to the text. Returns the text of the lines they complete, the

@@ -1,7 +1,5 @@
 #include "core/text/line_list.h"
 
-#include "core/text/line_breaks.h"
-
 #include "core/base/large_buffer.h"
 #include "core/base/parallel.h"
 #include "core/io/file_io.h"
@@ -11,10 +9,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace brevolta {
 
@@ -52,36 +46,28 @@ PieceScan scanPiece(const char* data, qsizetype from, qsizetype to) {
     PieceScan scan;
     qsizetype p = from;
     bool afterCr = from > 0 && data[from - 1] == '\r';
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
-    for (; p + 16 <= to; p += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + p));
-        auto crMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-        auto lfMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
-        const auto nulMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero)));
-        if (nulMask != 0) {
+    for (; p + kBreakBlock <= to; p += kBreakBlock) {
+        BreakMasks m = breakMasks(data + p);
+        if (m.nul != 0) {
             // The text ends here: what lies at and after the NUL is not looked at.
-            const int at = std::countr_zero(nulMask);
+            const int at = std::countr_zero(m.nul);
             const unsigned keep = (1u << at) - 1;
-            crMask &= keep;
-            lfMask &= keep;
+            m.cr &= keep;
+            m.lf &= keep;
             scan.nul = p + at;
         }
-        const unsigned crLfMask = lfMask & ((crMask << 1) | (afterCr ? 1u : 0u));
-        scan.crs += popCount(crMask);
-        scan.lfs += popCount(lfMask);
+        const unsigned crLfMask = m.lf & ((m.cr << 1) | (afterCr ? 1u : 0u));
+        scan.crs += popCount(m.cr);
+        scan.lfs += popCount(m.lf);
         scan.crLfs += popCount(crLfMask);
-        if ((crMask | lfMask) != 0) {
-            scan.lastBreak = p + 31 - std::countl_zero(crMask | lfMask);
+        if ((m.cr | m.lf) != 0) {
+            scan.lastBreak = p + 31 - std::countl_zero(m.cr | m.lf);
         }
         if (scan.nul >= 0) {
             return scan;
         }
-        afterCr = (crMask & 0x8000u) != 0;
+        afterCr = (m.cr & 0x8000u) != 0;
     }
-#endif
     for (; p < to; ++p) {
         const char c = data[p];
         if (c == '\0') {
@@ -204,6 +190,146 @@ LinePieces::LinePieces(QByteArrayView bytes, int pieces) : text_(bytes) {
         cuts_.push_back(std::min(at, end));
     }
     cuts_.push_back(end);
+}
+
+namespace {
+
+// The written form, byte by byte: a CR that no LF follows and an LF that no CR comes before
+// each end a line of their own and are written as CR LF, one byte more; every other byte,
+// the CR LF pairs included, is written as it stands. So each piece of the text is written
+// on its own once the bytes around it are known, whatever lines it cuts.
+unsigned loneBreaks(const BreakMasks& m, bool crBefore, bool lfAfter) {
+    const unsigned loneLf = m.lf & ~((m.cr << 1) | (crBefore ? 1u : 0u));
+    const unsigned loneCr = m.cr & ~((m.lf >> 1) | (lfAfter ? 0x8000u : 0u));
+    return (loneLf | loneCr) & 0xFFFFu;
+}
+
+// Lone line ends are few: counting them one by one costs less than a table.
+int bitCount(unsigned v) {
+    int n = 0;
+    for (; v != 0; v &= v - 1) {
+        ++n;
+    }
+    return n;
+}
+
+struct FormScan {
+    qsizetype added = 0;  // the lone CRs and LFs
+    qsizetype nul = -1;   // the first NUL in the piece; the piece was scanned up to it
+};
+
+// Scans [from, to) of a text of size bytes.
+FormScan scanForm(const char* data, qsizetype from, qsizetype to, qsizetype size) {
+    FormScan scan;
+    qsizetype p = from;
+    bool crBefore = from > 0 && data[from - 1] == '\r';
+    for (; p + kBreakBlock <= to; p += kBreakBlock) {
+        BreakMasks m = breakMasks(data + p);
+        bool lfAfter = p + kBreakBlock < size && data[p + kBreakBlock] == '\n';
+        if (m.nul != 0) {
+            const int at = std::countr_zero(m.nul);
+            const unsigned keep = (1u << at) - 1;
+            m.cr &= keep;
+            m.lf &= keep;
+            lfAfter = false;
+            scan.nul = p + at;
+        }
+        scan.added += bitCount(loneBreaks(m, crBefore, lfAfter));
+        if (scan.nul >= 0) {
+            return scan;
+        }
+        crBefore = (m.cr & 0x8000u) != 0;
+    }
+    for (; p < to; ++p) {
+        const char c = data[p];
+        if (c == '\0') {
+            scan.nul = p;
+            return scan;
+        }
+        const bool lfAfter = p + 1 < size && data[p + 1] == '\n';
+        scan.added += (c == '\r' && !lfAfter) || (c == '\n' && !crBefore) ? 1 : 0;
+        crBefore = c == '\r';
+    }
+    return scan;
+}
+
+// Writes the form of [from, to) to out; end is where the text ends (its first NUL or its
+// size), and no NUL lies before it.
+void writeForm(const char* data, qsizetype from, qsizetype to, qsizetype end, char* out) {
+    qsizetype run = from;
+    auto lineEnd = [&](qsizetype at) {
+        std::memcpy(out, data + run, static_cast<std::size_t>(at - run));
+        out += at - run;
+        *out++ = '\r';
+        *out++ = '\n';
+        run = at + 1;
+    };
+    qsizetype p = from;
+    bool crBefore = from > 0 && data[from - 1] == '\r';
+    for (; p + kBreakBlock <= to; p += kBreakBlock) {
+        const BreakMasks m = breakMasks(data + p);
+        const bool lfAfter = p + kBreakBlock < end && data[p + kBreakBlock] == '\n';
+        for (unsigned lone = loneBreaks(m, crBefore, lfAfter); lone != 0; lone &= lone - 1) {
+            lineEnd(p + std::countr_zero(lone));
+        }
+        crBefore = (m.cr & 0x8000u) != 0;
+    }
+    for (; p < to; ++p) {
+        const char c = data[p];
+        const bool lfAfter = p + 1 < end && data[p + 1] == '\n';
+        if ((c == '\r' && !lfAfter) || (c == '\n' && !crBefore)) {
+            lineEnd(p);
+        }
+        crBefore = c == '\r';
+    }
+    std::memcpy(out, data + run, static_cast<std::size_t>(to - run));
+}
+
+}  // namespace
+
+QByteArray writtenLineList(QByteArray bytes) {
+    const qsizetype size = bytes.size();
+    return writtenLineList(std::move(bytes), parallelPieces(size));
+}
+
+QByteArray writtenLineList(QByteArray bytes, int pieces) {
+    const qsizetype size = bytes.size();
+    if (size == 0) {
+        return bytes;
+    }
+    const char* data = bytes.constData();
+    pieces = static_cast<int>(std::clamp<qsizetype>(pieces, 1, size));
+    std::vector<FormScan> scans(static_cast<std::size_t>(pieces));
+    runInParallel(pieces, [&](int i) {
+        scans[static_cast<std::size_t>(i)] =
+            scanForm(data, pieceStart(size, i, pieces), pieceStart(size, i + 1, pieces), size);
+    });
+    // The text ends at its first NUL: the pieces after it do not count.
+    qsizetype end = size;
+    std::vector<qsizetype> offset(1, 0);
+    for (std::size_t i = 0; i < scans.size(); ++i) {
+        offset.push_back(offset.back() + scans[i].added);
+        if (scans[i].nul >= 0) {
+            end = scans[i].nul;
+            break;
+        }
+    }
+    const int used = static_cast<int>(offset.size()) - 1;
+    const bool lastLineOpen = end > 0 && data[end - 1] != '\r' && data[end - 1] != '\n';
+    if (offset.back() == 0 && end == size && !lastLineOpen) {
+        return bytes;
+    }
+    QByteArray out = largeBuffer(end + offset.back() + (lastLineOpen ? 2 : 0));
+    char* dest = out.data();
+    runInParallel(used, [&](int i) {
+        const qsizetype from = pieceStart(size, i, pieces);
+        const qsizetype to = std::min(pieceStart(size, i + 1, pieces), end);
+        writeForm(data, from, to, end, dest + from + offset[static_cast<std::size_t>(i)]);
+    });
+    if (lastLineOpen) {
+        std::memcpy(dest + out.size() - 2, "\r\n", 2);
+    }
+    return out;
 }
 
 LineList LineList::readFile(const QString& path) {

@@ -101,6 +101,14 @@ private:
     std::vector<qsizetype> cuts_;
 };
 
+// The written form of the lines the bytes hold, read by the line-list rules: every line
+// followed by CR LF, nothing from the first NUL on. No index of the lines is made: bytes in
+// that form already are returned as they are (shared, not copied), others are written once
+// into a buffer of the exact size, by several threads for a large text. The second form
+// says into how many pieces the text is cut; the result is the same for every number.
+QByteArray writtenLineList(QByteArray bytes);
+QByteArray writtenLineList(QByteArray bytes, int pieces);
+
 // Appends one line and its CR LF to a line list being written.
 inline void appendLine(QByteArray& out, QByteArrayView line) {
     out.append(line);
