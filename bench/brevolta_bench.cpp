@@ -501,11 +501,12 @@ int runWindow(const QString& path, int runs) {
         }));
         check(view->firstVisibleParagraph() == 0, "the view does not start at the first line");
         check(view->verticalScrollBar()->maximum() > 1000, "the scroll bar does not span the log");
+        // Shown as chosen, before the page keys lay out other places of it.
+        measureRest();
         measureScrolling(view, paints, wholeScrolling);
     }
     printTime("file_chosen", chosen);
     printPathPeak("file_chosen");
-    measureRest();
     std::printf("info paragraphs %lld filtered_bytes %lld\n",
                 static_cast<long long>(view->document().paragraphCount()),
                 static_cast<long long>(state.filteredText->bytes.size()));

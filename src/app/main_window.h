@@ -215,6 +215,9 @@ private:
     void showWelcomeDocument();
     void showFilteredText(ShownLog::Lines lines);
     // The first half of every build: the whole selected file read, noted for following.
+    // Once it is open, the view lets its document go when the next one is sure to replace
+    // it (every colour text converts), so the two are never held at once; the view shows
+    // nothing meanwhile, and no paint comes before the new one.
     QByteArray readSelectedFile();
     void setFollowItem();
     // Watches the shown file while Follow is on and the view shows a build of it.

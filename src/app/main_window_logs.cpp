@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 
 #include "core/base/cp1251.h"
+#include "core/base/large_buffer.h"
 #include "core/io/file_io.h"
 #include "core/logview/log_filter.h"
 #include "core/logview/log_listing.h"
@@ -133,7 +134,11 @@ QByteArray MainWindow::readSelectedFile() {
     follower_.clear();
     updateWatch();
     FileIdentity identity;
-    QByteArray bytes = readWholeFile(state_.selectedFilePath, identity);
+    QByteArray bytes = readWholeFile(state_.selectedFilePath, identity, [this] {
+        if (colorTextsConvert(state_.colors)) {
+            RzRichEdit1->clear();
+        }
+    });
     follower_.noteRead(state_.selectedFilePath, identity, bytes);
     return bytes;
 }
@@ -147,13 +152,14 @@ void MainWindow::showFilteredText(ShownLog::Lines lines) {
         const auto resumeUpdates = suspendUpdates(RzRichEdit1);
         RzRichEdit1->clear();
         state_.renderedRtf->rewind();
-        RzRichEdit1->loadFromStream(*state_.renderedRtf);
-        state_.renderedRtf->clear();
+        RzRichEdit1->loadFromStreamAndEmpty(*state_.renderedRtf);
         RzRichEdit1->viewport()->update();
     }
     follower_.noteShown({lines, state_.filters, state_.colors, toCp1251(state_.selectedFileName)},
                         RzRichEdit1->document(), *state_.filteredText);
     updateWatch();
+    // The stages' leftovers go back to the system while the document is shown.
+    returnFreedMemoryToTheSystem();
 }
 
 void MainWindow::ApplyFilters() {

@@ -125,7 +125,7 @@ void LayoutCache::build(Entry& e, PieceRef r) {
     layout->setCacheEnabled(true);
     if (bytes.isEmpty()) {
         // An empty paragraph is as high as a line in the format of its mark.
-        layout->setFont(fontFor(doc_.formatAt(doc_.paragraphStart(r.para))));
+        layout->setFont(fontFor(doc_.paragraphFormat(r.para)));
     } else {
         layout->setFont(font_());
         layout->setText(fromCp1251(bytes));

@@ -237,6 +237,14 @@ void MessageView::loadFromStream(MemoryStream& stream) {
     setDocument(std::move(loaded));
 }
 
+void MessageView::loadFromStreamAndEmpty(MemoryStream& stream) {
+    QByteArray bytes = stream.position == 0 ? std::move(stream.bytes) : stream.remaining();
+    stream.clear();
+    RichDocument loaded;
+    loadDocumentTaking(std::move(bytes), loaded);
+    setDocument(std::move(loaded));
+}
+
 void MessageView::loadFromFile(const QString& path) {
     const QByteArray bytes = readWholeFile(path);
     RichDocument loaded;
@@ -263,7 +271,7 @@ void MessageView::endUpdate() {
 void MessageView::appendEmptyLine() {
     layouts_.trim();
     const qsizetype oldLast = document_.paragraphCount() - 1;
-    document_.endParagraph(document_.formatAt(document_.text().size()));
+    document_.endParagraph(document_.endFormat());
     // The old last paragraph may have been empty, and its height follows its mark.
     layouts_.dropParagraph(oldLast);
     desiredX_.reset();

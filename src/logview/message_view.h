@@ -45,6 +45,9 @@ public:
     // replaces the content; the stream's position ends at its end. Throws AppError
     // "Failed to Load Stream" when neither works (the content is then unchanged).
     void loadFromStream(MemoryStream& stream);
+    // The same, and the stream is emptied: what was read is not kept twice, as the document
+    // is made inside the stream's own buffer.
+    void loadFromStreamAndEmpty(MemoryStream& stream);
     // The same from a file, opened like a line list ("Cannot open file ..." on failure).
     void loadFromFile(const QString& path);
 

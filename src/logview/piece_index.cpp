@@ -73,43 +73,33 @@ PieceRef PieceIndex::lastPiece() const {
     return {lastPara(), pieceCount(lastPara()) - 1};
 }
 
-// Finds the paragraphs longer than a piece without visiting every paragraph: of the
-// paragraphs that start within a piece's length of one paragraph's start, only the last can
-// be long, so each step skips a piece's length of text or finds one.
+// The document lists its long paragraphs; the open last one is not listed until it ends.
 void PieceIndex::rebuildFrom(qsizetype from) {
+    static_assert(kMaxPieceLength >= RichDocument::kLongParagraph,
+                  "every paragraph longer than a piece must be among the document's long ones");
     const auto kept =
         std::lower_bound(longParagraphs_.begin(), longParagraphs_.end(), from,
                          [](const LongParagraph& l, qsizetype para) { return l.para < para; });
     longParagraphs_.erase(kept, longParagraphs_.end());
-    const qsizetype count = doc_.paragraphCount();
-    if (from >= count || doc_.text().size() - doc_.paragraphStart(from) <= kMaxPieceLength) {
-        return;
-    }
     // The pieces beyond their paragraphs' own number, before `from`.
     qsizetype extra = 0;
     if (!longParagraphs_.empty()) {
         const LongParagraph& l = longParagraphs_.back();
         extra = l.firstIndex - l.para + l.pieces - 1;
     }
-    for (qsizetype p = from; p < count;) {
-        const qsizetype limit = doc_.paragraphStart(p) + kMaxPieceLength;
-        qsizetype lo = p + 1;
-        qsizetype hi = count;
-        while (lo < hi) {
-            const qsizetype mid = lo + (hi - lo) / 2;
-            if (doc_.paragraphStart(mid) > limit) {
-                hi = mid;
-            } else {
-                lo = mid + 1;
-            }
-        }
-        const qsizetype candidate = lo - 1;
-        const qsizetype pieces = pieceCount(candidate);
+    auto add = [&](qsizetype p) {
+        const qsizetype pieces = pieceCount(p);
         if (pieces > 1) {
-            longParagraphs_.push_back({candidate, candidate + extra, pieces});
+            longParagraphs_.push_back({p, p + extra, pieces});
             extra += pieces - 1;
         }
-        p = lo;
+    };
+    const std::vector<qsizetype>& listed = doc_.longParagraphs();
+    for (auto it = std::lower_bound(listed.begin(), listed.end(), from); it != listed.end(); ++it) {
+        add(*it);
+    }
+    if (lastPara() >= from) {
+        add(lastPara());
     }
 }
 

@@ -13,45 +13,83 @@ std::string checkDocumentShape(const RichDocument& doc) {
     if (doc.paragraphCount() < 1) {
         return "a document without paragraphs";
     }
+    qsizetype text = 0;
     for (qsizetype p = 0; p < doc.paragraphCount(); ++p) {
         const qsizetype start = doc.paragraphStart(p);
-        if (start < 0 || start > doc.text().size() ||
-            (p > 0 && start < doc.paragraphStart(p - 1))) {
+        if (start < 0 ||
+            (p > 0 && start < doc.paragraphStart(p - 1) + doc.paragraphLength(p - 1))) {
             return "paragraph " + std::to_string(p) + " starts at " + std::to_string(start);
         }
+        text += doc.paragraphLength(p);
         const auto runs = doc.runsFor(p);
-        if (runs.empty() || runs.front().start > start) {
+        if (runs.empty() || runs.front().start != start) {
             return "paragraph " + std::to_string(p) + " has no run at its start";
         }
+        for (qsizetype i = 1; i < runs.size(); ++i) {
+            if (runs[i].start <= runs[i - 1].start ||
+                runs[i].start >= start + doc.paragraphLength(p)) {
+                return "paragraph " + std::to_string(p) + " has a run outside it";
+            }
+        }
+        const bool long_ = doc.paragraphLength(p) > RichDocument::kLongParagraph;
+        const auto& listed = doc.longParagraphs();
+        if (p + 1 < doc.paragraphCount() &&
+            long_ != std::binary_search(listed.begin(), listed.end(), p)) {
+            return "paragraph " + std::to_string(p) + " is " + (long_ ? "not " : "") +
+                   "listed as long";
+        }
+    }
+    if (text != doc.textSize()) {
+        return "the paragraphs hold " + std::to_string(text) + " bytes, the document says " +
+               std::to_string(doc.textSize());
     }
     return {};
 }
 
-// The formats of two documents' texts, byte for byte.
-std::string compareDocuments(const RichDocument& a, const RichDocument& b, const char* what) {
+namespace {
+
+std::string compare(const RichDocument& a, const RichDocument& b, const char* what, bool marks) {
     if (a.paragraphCount() != b.paragraphCount()) {
         return std::string(what) + ": " + std::to_string(b.paragraphCount()) +
                " paragraphs, expected " + std::to_string(a.paragraphCount());
     }
     for (qsizetype p = 0; p < a.paragraphCount(); ++p) {
+        const std::string where = std::string(what) + ": paragraph " + std::to_string(p);
         if (a.paragraphText(p) != b.paragraphText(p)) {
-            return std::string(what) + ": paragraph " + std::to_string(p) + " reads " +
-                   describe(b.paragraphText(p)) + ", expected " + describe(a.paragraphText(p));
+            return where + " reads " + describe(b.paragraphText(p)) + ", expected " +
+                   describe(a.paragraphText(p));
+        }
+        for (qsizetype i = 0; i < a.paragraphLength(p); ++i) {
+            if (!(a.formatAt(p, i) == b.formatAt(p, i))) {
+                return where + ": the format at byte " + std::to_string(i) + " differs";
+            }
+        }
+        if (marks && !(a.paragraphFormat(p) == b.paragraphFormat(p))) {
+            return where + " starts in another format";
         }
     }
-    for (qsizetype i = 0; i < a.text().size(); ++i) {
-        const TextFormat& fa = a.formatAt(i);
-        const TextFormat& fb = b.formatAt(i);
-        if (!(fa == fb)) {
-            return std::string(what) + ": the format at byte " + std::to_string(i) + " differs";
-        }
+    if (marks && !(a.endFormat() == b.endFormat())) {
+        return std::string(what) + ": the format at the end differs";
     }
     return {};
 }
 
+}  // namespace
+
+std::string compareDocuments(const RichDocument& a, const RichDocument& b, const char* what) {
+    return compare(a, b, what, false);
+}
+
+std::string compareDocumentsExactly(const RichDocument& a, const RichDocument& b,
+                                    const char* what) {
+    return compare(a, b, what, true);
+}
+
 std::string checkClipboardRtf(const RichDocument& doc) {
-    if (doc.text().contains('\r') || doc.text().contains('\n')) {
-        return {};
+    for (qsizetype p = 0; p < doc.paragraphCount(); ++p) {
+        if (doc.paragraphText(p).contains('\r') || doc.paragraphText(p).contains('\n')) {
+            return {};
+        }
     }
     const DocPosition end = doc.endPosition();
     const QByteArray copy = doc.toRtf({}, end);

@@ -14,6 +14,9 @@ std::string checkDocumentShape(const RichDocument& doc);
 // The texts of two documents' paragraphs and the formats over them, byte for byte; what
 // names the reading in the report.
 std::string compareDocuments(const RichDocument& a, const RichDocument& b, const char* what);
+// The same, and the format every paragraph starts in and the one at the end, which give
+// empty paragraphs their height: what two readings of the same bytes must agree on.
+std::string compareDocumentsExactly(const RichDocument& a, const RichDocument& b, const char* what);
 
 // The clipboard form of a document is 7-bit text that reads back as the same text in the
 // same formats, and so is that of a part of it. Line breaks inside a paragraph (only "\'0d"

@@ -34,7 +34,33 @@ std::string checkRtfReader(QByteArrayView bytes) {
         }
         if (isRtf) {
             const std::string what = "reading in " + std::to_string(pieces) + " pieces";
-            if (std::string failure = compareDocuments(doc, inPieces, what.c_str());
+            if (std::string failure = compareDocumentsExactly(doc, inPieces, what.c_str());
+                !failure.empty()) {
+                return failure;
+            }
+        }
+    }
+
+    // Taking the bytes, the text is made inside their buffer: the same document, and bytes
+    // that are refused stay as they were for the plain-text reading.
+    for (const int pieces : {1, 2, 3, 16}) {
+        QByteArray owned(bytes.data(), bytes.size());
+        RichDocument taken;
+        const std::string what = "reading the bytes taken in " + std::to_string(pieces) + " pieces";
+        if (readRtfTaking(owned, taken, pieces) != isRtf) {
+            return what + " gives another result";
+        }
+        if (!isRtf && owned != bytes) {
+            return what + " changed bytes it refused";
+        }
+        if (isRtf) {
+            if (!owned.isEmpty()) {
+                return what + " kept the bytes";
+            }
+            if (std::string failure = checkDocumentShape(taken); !failure.empty()) {
+                return what + ": " + failure;
+            }
+            if (std::string failure = compareDocumentsExactly(doc, taken, what.c_str());
                 !failure.empty()) {
                 return failure;
             }
@@ -48,7 +74,7 @@ std::string checkRtfReader(QByteArrayView bytes) {
     }
 
     if (isRtf) {
-        if (std::string failure = compareDocuments(doc, loaded, "loadDocument of RTF");
+        if (std::string failure = compareDocumentsExactly(doc, loaded, "loadDocument of RTF");
             !failure.empty()) {
             return failure;
         }

@@ -82,7 +82,7 @@ std::vector<std::string> describe(const RichDocument& doc) {
         }
         out.push_back(line);
     }
-    out.push_back("end " + format(doc.formatAt(doc.text().size())));
+    out.push_back("end " + format(doc.endFormat()));
     return out;
 }
 
@@ -111,7 +111,7 @@ Built build(const QByteArray& text, const Mode& mode, const QByteArray& fileName
                        : filterLines(lines, mode.slots).lineListBytes;
     loadDocument(renderLogDocument(LineList::fromBytes(out.filtered), colors(), fileName), out.doc);
     if (mode.emptyLineAdded) {
-        out.doc.endParagraph(out.doc.formatAt(out.doc.text().size()));
+        out.doc.endParagraph(out.doc.endFormat());
     }
     return out;
 }
@@ -161,7 +161,7 @@ protected:
         follower_.noteShown({mode.lines, mode.slots, colors(), fileName_}, doc_, filtered_);
         if (mode.emptyLineAdded) {
             // F2 adds its line once the view shows the build.
-            doc_.endParagraph(doc_.formatAt(doc_.text().size()));
+            doc_.endParagraph(doc_.endFormat());
         }
     }
 

@@ -170,7 +170,7 @@ std::string describe(const RichDocument& doc) {
         }
         out << '\n';
     }
-    format(doc.formatAt(doc.text().size()));
+    format(doc.endFormat());
     return out.str();
 }
 
@@ -334,6 +334,23 @@ const Stage kStages[] = {
          return ok ? describe(doc) : "refused"s;
      },
      {}},
+    // Taking the bytes, the text is made inside their buffer: the same document, and bytes
+    // that are refused stay as they were, for the plain-text reading that follows.
+    {"ReadRtfTaking", rtfDocuments, [] { return rendered(mixedLog(60000, 11)); },
+     [](const QByteArray& input, int pieces) {
+         QByteArray bytes(input.constData(), input.size());
+         RichDocument doc;
+         const bool ok = pieces == kDefaultPieces ? readRtfTaking(bytes, doc)
+                                                  : readRtfTaking(bytes, doc, pieces);
+         if (!ok) {
+             return bytes == input ? "refused"s : "refused, and the bytes were changed"s;
+         }
+         return describe(doc) + (bytes.isEmpty() ? "" : "the bytes were kept");
+     },
+     [](const QByteArray& input) {
+         RichDocument doc;
+         return readRtf(input, doc, 1) ? describe(doc) : "refused"s;
+     }},
 };
 
 class EveryPieceCount : public ::testing::TestWithParam<Stage> {

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -56,7 +58,7 @@ protected:
 
 TEST_F(RichDocumentTest, ParagraphsAndRuns) {
     EXPECT_EQ(paragraphs(doc_), (std::vector<QByteArray>{"red blue", "", "auto"}));
-    EXPECT_EQ(doc_.text(), "red blueauto");
+    EXPECT_EQ(doc_.textSize(), 12);
     EXPECT_TRUE(doc_.hasText());
     EXPECT_EQ(doc_.endPosition(), (DocPosition{2, 4}));
 
@@ -103,6 +105,83 @@ TEST_F(RichDocumentTest, AppendContinuesTheOpenParagraph) {
     EXPECT_EQ(doc_.formatAt(doc_.paragraphStart(2)), TextFormat{});
     EXPECT_EQ(doc_.formatAt(doc_.paragraphStart(2) + 4), red_);
     EXPECT_EQ(doc_.formatAt(doc_.paragraphStart(3)), blue_);
+}
+
+// Everything a document shows, written out: each paragraph's text, the format of every byte,
+// the format it starts in, its runs; the format at the end and the long paragraphs.
+std::string shown(const RichDocument& doc) {
+    std::string out;
+    auto format = [&out](const TextFormat& f) {
+        out += '[' + std::to_string(f.color) + (f.autoColor ? "a" : "") + (f.italic ? "i" : "") +
+               (f.underline ? "u" : "") + std::to_string(f.halfPoints) + ']';
+    };
+    for (qsizetype p = 0; p < doc.paragraphCount(); ++p) {
+        out += '|' + doc.paragraphText(p).toByteArray().toStdString() + '|';
+        format(doc.paragraphFormat(p));
+        for (qsizetype i = 0; i <= doc.paragraphLength(p); ++i) {
+            format(doc.formatAt(p, i));
+        }
+        for (const RichDocument::Run& run : doc.runsFor(p)) {
+            out += std::to_string(run.start - doc.paragraphStart(p));
+            format(doc.format(run.format));
+        }
+        out += '\n';
+    }
+    format(doc.endFormat());
+    for (const qsizetype p : doc.longParagraphs()) {
+        out += ' ' + std::to_string(p);
+    }
+    return out + " text " + std::to_string(doc.textSize());
+}
+
+// A document read in pieces is the pieces' documents appended: each must go on exactly as
+// the calls that made it would have gone on from the one before, whatever falls on a cut
+// (a paragraph waiting for text, a mark's format, text continuing the open paragraph).
+TEST(RichDocumentAppend, GoesOnAsTheCallsWouldHave) {
+    const std::vector<TextFormat> formats = {TextFormat{}, colored(qRgb(255, 0, 0)),
+                                             colored(qRgb(0, 0, 255), 30), [] {
+                                                 TextFormat f;
+                                                 f.italic = true;
+                                                 return f;
+                                             }()};
+    struct Call {
+        int kind;  // 0 text, 1 empty text, 2 paragraph end
+        std::size_t format;
+        QByteArray text;
+    };
+    std::mt19937 random(21);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<Call> calls(random() % 14);
+        for (Call& c : calls) {
+            c.kind = static_cast<int>(random() % 5 % 3);
+            c.format = random() % formats.size();
+            c.text = random() % 50 == 0 ? QByteArray(RichDocument::kLongParagraph + 1, 'L')
+                                        : QByteArray(1 + static_cast<int>(random() % 3), 't');
+        }
+        auto play = [&](RichDocument& doc, std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const Call& c = calls[i];
+                if (c.kind == 2) {
+                    doc.endParagraph(formats[c.format]);
+                } else {
+                    doc.appendText(c.kind == 0 ? c.text : QByteArray(), formats[c.format]);
+                }
+            }
+        };
+        RichDocument whole;
+        play(whole, 0, calls.size());
+        // Cut into up to three parts anywhere.
+        std::vector<std::size_t> cuts = {0, random() % (calls.size() + 1),
+                                         random() % (calls.size() + 1), calls.size()};
+        std::sort(cuts.begin(), cuts.end());
+        RichDocument joined;
+        for (std::size_t part = 0; part + 1 < cuts.size(); ++part) {
+            RichDocument piece;
+            play(piece, cuts[part], cuts[part + 1]);
+            joined.append(piece);
+        }
+        ASSERT_EQ(shown(joined), shown(whole)) << "round " << round;
+    }
 }
 
 TEST_F(RichDocumentTest, PlainTextBetweenPositions) {

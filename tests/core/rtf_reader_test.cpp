@@ -271,7 +271,10 @@ TEST(ReadRtf, FormatsFromColourTableSizeAndStyle) {
         "{\\rtf1{\\colortbl ;\\red10\\green20\\blue30;;\\green5;}"
         "a\\cf1 b\\cf2 c\\cf3 d\\cf9 e\\cf1\\cf0 f"
         "\\par\\fs30 \\i g\\i0 h\\ul i\\ul0 j\\ul k\\ulnone l{\\i\\cf1 m}n\\plain o}");
-    const QByteArray t = doc.text().toByteArray();
+    QByteArray t;
+    for (qsizetype p = 0; p < doc.paragraphCount(); ++p) {
+        t += doc.paragraphText(p).toByteArray();
+    }
     ASSERT_EQ(t, "abcdefghijklmno");
     auto at = [&](char c) { return doc.formatAt(t.indexOf(c)); };
     EXPECT_EQ(at('a'), autoFmt(24));
@@ -360,7 +363,7 @@ TEST(ReadRtf, GarbageNeverBreaksIt) {
             total += doc.paragraphLength(p);
             ASSERT_FALSE(doc.runsFor(p).empty());
         }
-        ASSERT_EQ(total, doc.text().size());
+        ASSERT_EQ(total, doc.textSize());
     }
 }
 

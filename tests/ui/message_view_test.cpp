@@ -53,7 +53,7 @@ RichDocument makeDocument(std::initializer_list<const char*> paragraphs,
 
 RichDocument manyLines(qsizetype count) {
     RichDocument doc;
-    doc.reserve(count * 16, count);
+    doc.reserveText(count * 16);
     QByteArray line;
     for (qsizetype i = 0; i < count; ++i) {
         line = "line " + QByteArray::number(i);
@@ -342,7 +342,8 @@ TEST_F(MessageViewTest, CopiesTheSelectionAsTextHtmlAndRtf) {
 TEST_F(MessageViewTest, TypingChangesNothing) {
     view_.setDocument(makeDocument({"Hello", "world"}));
     view_.setCaretPosition({0, 2});
-    const QByteArray before = view_.document().text().toByteArray();
+    const RichDocument& doc = view_.document();
+    const QString before = doc.plainText({}, doc.endPosition());
     for (const Qt::Key k : {Qt::Key_A, Qt::Key_Z, Qt::Key_Space, Qt::Key_Backspace, Qt::Key_Delete,
                             Qt::Key_Return, Qt::Key_Tab}) {
         key(k);
@@ -350,7 +351,7 @@ TEST_F(MessageViewTest, TypingChangesNothing) {
     QTest::keyClicks(&view_, QStringLiteral("typed"));
     key(Qt::Key_X, Qt::ControlModifier);
     key(Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(view_.document().text().toByteArray(), before);
+    EXPECT_EQ(doc.plainText({}, doc.endPosition()), before);
     EXPECT_EQ(view_.document().paragraphCount(), 2);
     EXPECT_EQ(view_.caretPosition(), (DocPosition{0, 2}));
 }

@@ -21,6 +21,13 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 void returnLargeBlocksToTheSystem() {
 #if defined(__GLIBC__)
     ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    ::mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+void returnFreedMemoryToTheSystem() {
+#if defined(__GLIBC__)
+    ::malloc_trim(0);
 #endif
 }
 

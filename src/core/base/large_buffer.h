@@ -24,8 +24,14 @@ void appendGrowing(QByteArray& buffer, QByteArrayView bytes);
 // Makes every allocation of 1 MiB or more a mapping of its own, given back to the system
 // the moment it is freed. The C library otherwise raises that limit once a large block is
 // freed and serves the next ones from its heap, which keeps the freed memory of one
-// document with the program while the next is built. Call once, at start.
+// document with the program while the next is built. The threads that work on a document
+// also share two heaps instead of having one each, whose leftovers would stay with the
+// program on a machine of many cores. Call once, at start.
 void returnLargeBlocksToTheSystem();
+
+// Gives the memory freed since back to the system where the C library keeps it for reuse:
+// the small blocks a large job leaves behind, in the heap of every thread that worked on it.
+void returnFreedMemoryToTheSystem();
 
 // Advises huge pages for the whole pages inside [data, data + size); a hint, nothing more.
 void adviseHugePages(void* data, std::size_t size);

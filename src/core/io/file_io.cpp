@@ -15,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <vector>
@@ -130,13 +131,17 @@ qsizetype readStart(int fd, char* buffer, qsizetype size) {
 
 // Reads until read() reports the end. The size fstat gave is only the first guess: a file
 // that shrank ends early, one that grew is read on in small pieces.
-QByteArray readToEnd(int fd, qsizetype expected, const QString& shownPath) {
+QByteArray readToEnd(int fd, qsizetype expected, const QString& shownPath,
+                     const std::function<void()>& opened) {
     auto readError = [&shownPath](qsizetype negativeErrno) {
         return AppError(
             cannotOpenFileMessage(shownPath, systemErrorReason(static_cast<int>(-negativeErrno))));
     };
     if (expected < 0 || static_cast<std::uint64_t>(expected) > memoryLimit()) {
         throw std::bad_alloc();
+    }
+    if (opened) {
+        opened();
     }
     QByteArray data = largeBuffer(expected);
     const qsizetype got = expected == 0 ? 0 : readStart(fd, data.data(), expected);
@@ -246,7 +251,8 @@ QByteArray readWholeFile(const QByteArray& nativePath) {
     return readWholeFile(nativePath, identity);
 }
 
-QByteArray readWholeFile(const QByteArray& nativePath, FileIdentity& identity) {
+QByteArray readWholeFile(const QByteArray& nativePath, FileIdentity& identity,
+                         const std::function<void()>& opened) {
     const QString shown = fullPath(nativePathText(nativePath));
     auto cannotOpen = [&shown](const QString& reason) {
         return AppError(cannotOpenFileMessage(shown, reason));
@@ -270,7 +276,7 @@ QByteArray readWholeFile(const QByteArray& nativePath, FileIdentity& identity) {
     }
     identity = {st.st_dev, st.st_ino};
     try {
-        return readToEnd(fd, static_cast<qsizetype>(st.st_size), shown);
+        return readToEnd(fd, static_cast<qsizetype>(st.st_size), shown, opened);
     } catch (const std::bad_alloc&) {
         throw cannotOpen(systemErrorReason(ENOMEM));
     }

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 
 namespace brevolta {
 
@@ -36,8 +37,12 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// The same read, telling which file was read.
-QByteArray readWholeFile(const QByteArray& nativePath, FileIdentity& identity);
+// The same read, telling which file was read. opened() is called once the file is open, is
+// known to be a regular file and fits in memory, just before its bytes are read: what a
+// caller holds only until then (the document a view shows while the next is read) can go
+// there, so it is not held beside the new bytes.
+QByteArray readWholeFile(const QByteArray& nativePath, FileIdentity& identity,
+                         const std::function<void()>& opened = {});
 
 // A native path as the player reads it: each of its names as fileNameText reads it.
 QString nativePathText(QByteArrayView nativePath);

@@ -18,7 +18,7 @@ CharClass classOf(QChar c) {
 }
 
 QChar charAt(const RichDocument& doc, DocPosition pos) {
-    return charFromCp1251(doc.text()[doc.paragraphStart(pos.paragraph) + pos.offset]);
+    return charFromCp1251(doc.paragraphText(pos.paragraph)[pos.offset]);
 }
 
 qsizetype lastParagraph(const RichDocument& doc) {

@@ -13,7 +13,7 @@ void readPlainText(QByteArrayView bytes, RichDocument& out) {
     if (const void* nul = std::memchr(bytes.data(), 0, static_cast<std::size_t>(bytes.size()))) {
         bytes = bytes.first(static_cast<const char*>(nul) - bytes.data());
     }
-    out.reserve(bytes.size(), bytes.size() / 40 + 8);
+    out.reserveText(bytes.size());
     const TextFormat format;
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
@@ -32,6 +32,7 @@ void readPlainText(QByteArrayView bytes, RichDocument& out) {
             out.endParagraph(format);
         }
     }
+    out.squeeze();
 }
 
 }  // namespace brevolta

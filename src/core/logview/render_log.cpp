@@ -409,6 +409,11 @@ void RenderLog(MemoryStream& source, const ColorTexts& colors, const QString& se
     renderedRtf.assign(renderLogDocument(bytes, colors, fileName, parallelPieces(bytes.size())));
 }
 
+bool colorTextsConvert(const ColorTexts& colors) {
+    return std::all_of(colors.begin(), colors.end(),
+                       [](const QByteArray& text) { return tryStrToInt(text).has_value(); });
+}
+
 QByteArray welcomeDocument() {
     static constexpr auto kLine2 = cp1251(
         u8R"({\colortbl ;\red104\green184\blue154;\red208\green65\blue223;\red70\green148\blue218;\red187\green89\blue73;\red43\green217\blue64;\red114\green93\blue167;\red255\green0\blue0;\red0\green0\blue255;})");

@@ -49,6 +49,9 @@ void RenderLog(MemoryStream& source, const ColorTexts& colors, const QString& se
 // The seven lines of the welcome document, written out with CR LF.
 QByteArray welcomeDocument();
 
+// Whether every colour text converts, so that rendering cannot fail on one.
+bool colorTextsConvert(const ColorTexts& colors);
+
 // "\", "{" and "}" escaped for RTF text; other bytes unchanged.
 void appendRtfEscaped(QByteArray& out, QByteArrayView text);
 

@@ -1,6 +1,7 @@
 #include "core/logview/rich_document.h"
 
 #include "core/base/cp1251.h"
+#include "core/base/large_buffer.h"
 
 #include <QColor>
 
@@ -9,136 +10,63 @@
 
 namespace brevolta {
 
-RichDocument::RichDocument() {
-    clear();
-}
-
 void RichDocument::clear() {
     text_.clear();
-    paraStarts_.assign(1, 0);
-    runs_.clear();
-    formats_ = FormatTable();
-    runs_.push_back({0, 0});
-    lastFormat_ = 0;
-}
-
-void RichDocument::reserve(qsizetype textBytes, qsizetype paragraphs) {
-    text_.reserve(textBytes);
-    paraStarts_.reserve(static_cast<std::size_t>(paragraphs));
-}
-
-std::uint32_t FormatTable::intern(const TextFormat& format) {
-    const auto [it, added] = index_.try_emplace(format, static_cast<std::uint32_t>(list_.size()));
-    if (added) {
-        list_.push_back(format);
-    }
-    return it->second;
-}
-
-std::optional<std::uint32_t> FormatTable::find(const TextFormat& format) const {
-    const auto it = index_.find(format);
-    if (it == index_.end()) {
-        return std::nullopt;
-    }
-    return it->second;
-}
-
-std::uint32_t RichDocument::internFormat(const TextFormat& format) {
-    if (formats_[lastFormat_] == format) {
-        return lastFormat_;
-    }
-    lastFormat_ = formats_.intern(format);
-    return lastFormat_;
-}
-
-void RichDocument::addRun(qsizetype start, const TextFormat& format) {
-    const std::uint32_t index = internFormat(format);
-    Run& last = runs_.back();
-    if (last.format == index) {
-        return;
-    }
-    if (last.start == start) {
-        // Nothing was written in the previous format; replace it.
-        last.format = index;
-        if (runs_.size() > 1 && runs_[runs_.size() - 2].format == index) {
-            runs_.pop_back();
-        }
-        return;
-    }
-    runs_.push_back({start, index});
+    shape_.clear();
 }
 
 void RichDocument::appendText(QByteArrayView cp1251, const TextFormat& format) {
     if (cp1251.isEmpty()) {
         return;
     }
-    addRun(text_.size(), format);
+    Q_ASSERT(shape_.end() == text_.size());
+    shape_.addText(cp1251.size(), format);
     appendGrowing(text_, cp1251);
 }
 
 void RichDocument::endParagraph(const TextFormat& format) {
-    // The mark's format stays in effect at the start of the next paragraph, so an empty
-    // paragraph there is as high as the text before its mark.
-    addRun(text_.size(), format);
-    paraStarts_.push_back(text_.size());
+    shape_.endParagraph(format);
 }
 
 void RichDocument::append(const RichDocument& other) {
     const qsizetype base = text_.size();
     text_.append(other.text_);
-    for (std::size_t p = 1; p < other.paraStarts_.size(); ++p) {
-        paraStarts_.push_back(base + other.paraStarts_[p]);
-    }
-    for (const Run& run : other.runs_) {
-        addRun(base + run.start, other.formats_[run.format]);
-    }
+    shape_.append(other.shape_, base);
 }
 
-void RichDocument::truncate(qsizetype paragraphs, qsizetype textBytes) {
-    Q_ASSERT(paragraphs >= 1 && paragraphs <= paragraphCount());
-    Q_ASSERT(textBytes >= paragraphStart(paragraphs - 1) && textBytes <= text_.size());
-    text_.truncate(textBytes);
-    paraStarts_.resize(static_cast<std::size_t>(paragraphs));
-    // Runs that start at or after the cut were made by what is cut away; the ones before it
-    // were never changed by it, as a run only changes while it is the last one and starts
-    // at the end of the text.
-    while (runs_.size() > 1 && runs_.back().start >= textBytes) {
-        runs_.pop_back();
-    }
-    lastFormat_ = runs_.back().format;
+void RichDocument::truncate(qsizetype paragraphs, qsizetype textEnd) {
+    shape_.truncate(paragraphs, textEnd);
+    text_.truncate(textEnd);
 }
 
-void RichDocument::adopt(QByteArray text, ParagraphStarts paragraphStarts, Runs runs,
-                         FormatTable formats) {
-    Q_ASSERT(!paragraphStarts.empty() && paragraphStarts.front() == 0);
-    Q_ASSERT(!runs.empty() && runs.front().start == 0);
-    Q_ASSERT(formats.size() > 0 && formats[0] == TextFormat{});
+void RichDocument::adopt(QByteArray text, std::vector<DocumentShape> parts,
+                         const std::vector<qsizetype>& places) {
+    Q_ASSERT(!parts.empty() && parts.size() == places.size() && places.front() == 0);
     text_ = std::move(text);
-    paraStarts_ = std::move(paragraphStarts);
-    runs_ = std::move(runs);
-    formats_ = std::move(formats);
-    lastFormat_ = runs_.back().format;
-}
-
-std::span<const RichDocument::Run> RichDocument::runsFor(qsizetype p) const {
-    const qsizetype start = paragraphStart(p);
-    const qsizetype end = start + paragraphLength(p);
-    auto first = std::upper_bound(runs_.begin(), runs_.end(), start,
-                                  [](qsizetype v, const Run& r) { return v < r.start; });
-    --first;  // runs_[0].start is 0, so there is always one at or before start
-    auto last = std::lower_bound(first, runs_.end(), end,
-                                 [](const Run& r, qsizetype v) { return r.start < v; });
-    if (last == first) {
-        ++last;
+    shape_ = std::move(parts.front());
+    parts.front() = DocumentShape();
+    shape_.reserveToAppend(parts);
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        shape_.append(parts[i], places[i]);
+        parts[i] = DocumentShape();
     }
-    return {&*first, static_cast<std::size_t>(last - first)};
+    Q_ASSERT(shape_.end() <= text_.size());
+    // Text is appended where the shape ends.
+    if (text_.size() > shape_.end()) {
+        text_.truncate(shape_.end());
+    }
 }
 
-const TextFormat& RichDocument::formatAt(qsizetype textOffset) const {
-    auto it = std::upper_bound(runs_.begin(), runs_.end(), textOffset,
-                               [](qsizetype v, const Run& r) { return v < r.start; });
-    --it;
-    return formats_[it->format];
+void RichDocument::reserveText(qsizetype bytes) {
+    text_.reserve(bytes);
+    // Large text is filled once from the start: huge pages make that a few hundred page
+    // faults, not tens of thousands.
+    adviseHugePages(text_.data(), static_cast<std::size_t>(text_.capacity()));
+}
+
+void RichDocument::squeeze() {
+    text_.squeeze();
+    shape_.squeeze();
 }
 
 QString RichDocument::plainText(DocPosition from, DocPosition to) const {
@@ -200,19 +128,20 @@ void forEachPiece(const RichDocument& doc, DocPosition from, DocPosition to, Vis
     for (qsizetype p = from.paragraph; p <= to.paragraph && p < doc.paragraphCount(); ++p) {
         const qsizetype pStart = doc.paragraphStart(p);
         const qsizetype pLen = doc.paragraphLength(p);
-        const qsizetype begin = pStart + (p == from.paragraph ? std::min(from.offset, pLen) : 0);
-        const qsizetype end = pStart + (p == to.paragraph ? std::min(to.offset, pLen) : pLen);
+        const QByteArrayView text = doc.paragraphText(p);
+        const qsizetype begin = p == from.paragraph ? std::min(from.offset, pLen) : 0;
+        const qsizetype end = p == to.paragraph ? std::min(to.offset, pLen) : pLen;
         const auto runs = doc.runsFor(p);
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            const qsizetype runStart = std::max(runs[i].start, begin);
-            const qsizetype runEnd = i + 1 < runs.size() ? std::min(runs[i + 1].start, end) : end;
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            const qsizetype runStart = std::max(runs[i].start - pStart, begin);
+            const qsizetype runEnd =
+                i + 1 < runs.size() ? std::min(runs[i + 1].start - pStart, end) : end;
             if (runEnd > runStart) {
-                visit(doc.text().sliced(runStart, runEnd - runStart), doc.format(runs[i].format),
-                      false);
+                visit(text.sliced(runStart, runEnd - runStart), doc.format(runs[i].format), false);
             }
         }
         if (p != to.paragraph) {
-            visit(QByteArrayView(), doc.formatAt(end), true);
+            visit(QByteArrayView(), doc.formatAt(p, end), true);
         }
     }
 }

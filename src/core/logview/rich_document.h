@@ -1,64 +1,18 @@
 #pragma once
 
-#include "core/base/large_buffer.h"
+#include "core/logview/document_shape.h"
+#include "core/logview/text_format.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QRgb>
 #include <QString>
 #include <QStringView>
 
 #include <compare>
 #include <cstdint>
-#include <optional>
-#include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace brevolta {
-
-// How a piece of text is drawn. The font face is always the view's own; documents only
-// choose colour, size and style.
-struct TextFormat {
-    QRgb color = 0;
-    bool autoColor = true;  // the view's own text colour
-    bool italic = false;
-    bool underline = false;
-    // RTF sizes are half-points (24 is 12 pt); 0 means the view's own font size.
-    std::uint16_t halfPoints = 0;
-
-    bool operator==(const TextFormat&) const = default;
-};
-
-// The distinct formats of a document, each kept once and found by value in constant time, so
-// that a document with a great many formats still loads in one pass. Index 0 is the default
-// format.
-class FormatTable {
-public:
-    FormatTable() { intern(TextFormat{}); }
-
-    // The format's index, adding it when it is new.
-    std::uint32_t intern(const TextFormat& format);
-    std::optional<std::uint32_t> find(const TextFormat& format) const;
-
-    const std::vector<TextFormat>& list() const { return list_; }
-    const TextFormat& operator[](std::uint32_t index) const { return list_[index]; }
-    std::size_t size() const { return list_.size(); }
-
-private:
-    struct Hash {
-        std::size_t operator()(const TextFormat& f) const {
-            const std::uint64_t key = (std::uint64_t{f.color} << 32) |
-                                      (std::uint64_t{f.halfPoints} << 3) |
-                                      (std::uint64_t{f.autoColor} << 2) |
-                                      (std::uint64_t{f.italic} << 1) | std::uint64_t{f.underline};
-            return std::hash<std::uint64_t>{}(key);
-        }
-    };
-
-    std::vector<TextFormat> list_;
-    std::unordered_map<TextFormat, std::uint32_t, Hash> index_;
-};
 
 // A place in a document: a paragraph and a byte offset inside its text (0 to its length).
 struct DocPosition {
@@ -69,66 +23,79 @@ struct DocPosition {
 };
 
 // The compact model behind the message view: the text bytes (code page 1251) of every
-// paragraph in one buffer, the start of each paragraph, and a short list of formatting
-// runs. Nothing here is per character or per widget, so a document of millions of
-// paragraphs stays a few buffers; the view lays out only what it shows.
+// paragraph in one buffer, and its shape: where each paragraph lies in the buffer and the
+// formats over it, a few bytes a paragraph. Nothing here is per character or per widget, so
+// a document of millions of paragraphs costs little more than its text; the view lays out
+// only what it shows.
 //
 // A document always has at least one paragraph: the last one is open and takes the text
 // appended next, like the final paragraph of a rich edit control.
 class RichDocument {
 public:
-    // A formatting run starts at a byte offset of the text and lasts up to the next run.
-    struct Run {
-        qsizetype start;
-        std::uint32_t format;
-    };
+    using Run = DocumentShape::Run;
+    using RunList = DocumentShape::RunList;
+    static constexpr qsizetype kLongParagraph = DocumentShape::kLongParagraph;
 
-    // Containers whose resize leaves new elements unset, for builders that fill them.
-    using ParagraphStarts = std::vector<qsizetype, UninitializedAllocator<qsizetype>>;
-    using Runs = std::vector<Run, UninitializedAllocator<Run>>;
-
-    RichDocument();
+    RichDocument() = default;
 
     void clear();
-    void reserve(qsizetype textBytes, qsizetype paragraphs);
 
     // Appends text to the open paragraph in the given format.
     void appendText(QByteArrayView cp1251, const TextFormat& format);
     // Ends the open paragraph; a new empty one opens. The format is that of the paragraph
-    // mark, which gives an empty paragraph its height.
+    // mark.
     void endParagraph(const TextFormat& format);
-    // Appends every paragraph of other; other's first paragraph continues the open one.
+    // Appends every paragraph of other, as if other's text and paragraph ends were appended
+    // here one by one: other's first paragraph continues the open one.
     void append(const RichDocument& other);
     // Cuts the document back to what it was when it had `paragraphs` paragraphs (the last of
-    // them open) and `textBytes` bytes of text. What is added next at that place comes out
-    // as it would have come then: the format of a place is the last one given there, and a
-    // reader goes on writing at the cut from the state it had there.
-    void truncate(qsizetype paragraphs, qsizetype textBytes);
-    // Takes a document built elsewhere whole: the text, the start of every paragraph (the
-    // first at 0), the runs (the first at 0, in order, no two in a row alike) and the
-    // formats they name (the first the default one).
-    void adopt(QByteArray text, ParagraphStarts paragraphStarts, Runs runs, FormatTable formats);
+    // them open) and its text ended at `textEnd` (textEnd() then). What is added next at that
+    // place comes out as it would have come then: the format of a place is the last one
+    // given there, and a reader goes on writing at the cut from the state it had there.
+    void truncate(qsizetype paragraphs, qsizetype textEnd);
+    // Takes a document built elsewhere: its text in a buffer, and the shapes of its parts,
+    // each counted from its place in the buffer (the first at 0, each at or after the end of
+    // the one before; the bytes between two parts belong to neither).
+    void adopt(QByteArray text, std::vector<DocumentShape> parts,
+               const std::vector<qsizetype>& places);
+    // Room for this many bytes of text, so appending does not move it again and again.
+    void reserveText(qsizetype bytes);
+    // Gives back what the growing buffers held in reserve; for a document that is complete.
+    void squeeze();
 
-    qsizetype paragraphCount() const { return static_cast<qsizetype>(paraStarts_.size()); }
-    qsizetype paragraphStart(qsizetype p) const { return paraStarts_[static_cast<std::size_t>(p)]; }
-    qsizetype paragraphLength(qsizetype p) const {
-        const qsizetype end = p + 1 < paragraphCount() ? paragraphStart(p + 1) : text_.size();
-        return end - paragraphStart(p);
-    }
+    qsizetype paragraphCount() const { return shape_.paragraphCount(); }
+    // Where a paragraph's text lies in the document's buffer. Paragraphs follow each other
+    // in order, though not always without a gap between them.
+    qsizetype paragraphStart(qsizetype p) const { return shape_.paragraphStart(p); }
+    qsizetype paragraphLength(qsizetype p) const { return shape_.paragraphLength(p); }
     QByteArrayView paragraphText(qsizetype p) const {
-        return QByteArrayView(text_.constData() + paragraphStart(p), paragraphLength(p));
+        const ParagraphIndex::Span span = shape_.paragraphSpan(p);
+        return QByteArrayView(text_.constData() + span.start, span.length);
     }
-    // All paragraph texts, concatenated without separators.
-    QByteArrayView text() const { return QByteArrayView(text_); }
+    // The bytes of text in all paragraphs.
+    qsizetype textSize() const { return shape_.textSize(); }
+    // Where the text ends in the buffer: the place text is appended at.
+    qsizetype textEnd() const { return shape_.end(); }
+    // The paragraphs longer than kLongParagraph, in order; the open last one is not listed.
+    const std::vector<qsizetype>& longParagraphs() const { return shape_.longParagraphs(); }
 
-    // The runs that cover paragraph p: the first one may start before the paragraph.
-    std::span<const Run> runsFor(qsizetype p) const;
-    // The format in effect at a byte offset of the text.
-    const TextFormat& formatAt(qsizetype textOffset) const;
-    const TextFormat& format(std::uint32_t index) const { return formats_[index]; }
+    // The runs that cover paragraph p: the first one at its start.
+    RunList runsFor(qsizetype p) const { return shape_.runsFor(p); }
+    // The format paragraph p starts in; an empty paragraph is drawn in it.
+    const TextFormat& paragraphFormat(qsizetype p) const { return shape_.paragraphFormat(p); }
+    // The format of the byte at an offset of paragraph p; at its end, the format that
+    // follows it.
+    const TextFormat& formatAt(qsizetype p, qsizetype offset) const {
+        return shape_.formatAt(p, offset);
+    }
+    // The same for a position in the document's buffer, inside a paragraph or at its end.
+    const TextFormat& formatAt(qsizetype position) const { return shape_.formatAt(position); }
+    // The format in effect at the very end: that of the last mark or text.
+    const TextFormat& endFormat() const { return shape_.endFormat(); }
+    const TextFormat& format(std::uint32_t index) const { return shape_.format(index); }
 
     // True when the document holds any character or more than one paragraph.
-    bool hasText() const { return !text_.isEmpty() || paragraphCount() > 1; }
+    bool hasText() const { return textSize() > 0 || paragraphCount() > 1; }
 
     DocPosition endPosition() const {
         return {paragraphCount() - 1, paragraphLength(paragraphCount() - 1)};
@@ -144,14 +111,8 @@ public:
     QString toHtml(DocPosition from, DocPosition to) const;
 
 private:
-    std::uint32_t internFormat(const TextFormat& format);
-    void addRun(qsizetype start, const TextFormat& format);
-
     QByteArray text_;
-    ParagraphStarts paraStarts_;
-    Runs runs_;
-    FormatTable formats_;
-    std::uint32_t lastFormat_ = 0;
+    DocumentShape shape_;
 };
 
 // Text as 7-bit RTF: "\\", "{" and "}" escaped, every character above 127 as "\uN" and a

@@ -1,7 +1,10 @@
 #include "core/logview/rtf_parallel_reader.h"
 
+#include "core/base/large_buffer.h"
 #include "core/base/parallel.h"
 #include "core/logview/rtf_serial_reader.h"
+
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -11,158 +14,6 @@
 namespace brevolta::rtf {
 
 namespace {
-
-// The first pass over a piece: what it adds to the document, counted, not stored. The
-// runs are counted as a fresh document would hold them (see RichDocument::addRun): only
-// the last two runs matter to the next one.
-struct CountingOut {
-    struct RunEnd {
-        qsizetype start = 0;
-        TextFormat format;
-    };
-
-    qsizetype textBytes = 0;
-    qsizetype paragraphs = 0;  // the ends; the document's first paragraph is not counted
-    qsizetype runs = 1;        // a fresh document's default run
-    // The most runs held at once: a run added and then merged away takes a place meanwhile.
-    qsizetype mostRuns = 1;
-    bool anything = false;
-    RunEnd last;
-    RunEnd previous;
-    FormatTable formats;
-
-    void appendText(QByteArrayView text, const TextFormat& format) {
-        if (text.isEmpty()) {
-            return;
-        }
-        addRun(format);
-        textBytes += text.size();
-    }
-    void endParagraph(const TextFormat& format) {
-        addRun(format);
-        ++paragraphs;
-    }
-
-private:
-    void addRun(const TextFormat& format) {
-        anything = true;
-        if (last.format == format) {
-            return;
-        }
-        formats.intern(format);
-        if (last.start == textBytes) {
-            last.format = format;
-            if (runs > 1 && previous.format == format) {
-                // A replaced run ends up like the one before it: they merge. The next run
-                // starts further on, so the run before that one is never asked for.
-                last = previous;
-                --runs;
-            }
-            return;
-        }
-        previous = last;
-        last = {textBytes, format};
-        ++runs;
-        mostRuns = std::max(mostRuns, runs);
-    }
-};
-
-// The second pass over a piece: its text, paragraph starts and runs written straight into
-// the document's buffers at the offsets the first pass gave. The runs are those of a
-// fresh document, in the document's format indexes; joining them to the runs before is
-// left to the caller.
-struct WritingOut {
-    // The piece's parts of the document's buffers, and how much of each the first pass
-    // measured. Nothing is ever written past them: a piece that would (which only a fault
-    // in the measuring could cause) stops writing and is reported as spoiled.
-    struct Place {
-        char* text;
-        qsizetype textStart;  // where the piece's text starts in the document
-        qsizetype textBytes;
-        qsizetype* paragraphStarts;
-        qsizetype paragraphs;
-        RichDocument::Run* runs;
-        qsizetype runSlots;
-    };
-
-    Place place;
-    const FormatTable* formats;
-    qsizetype textBytes = 0;
-    qsizetype paragraphs = 0;
-    qsizetype runCount = 0;
-    bool spoiled = false;
-
-    WritingOut(const Place& where, const FormatTable& table) : place(where), formats(&table) {
-        if (place.runSlots < 1) {
-            spoiled = true;
-            return;
-        }
-        place.runs[runCount++] = {place.textStart, 0};
-    }
-
-    void appendText(QByteArrayView bytes, const TextFormat& format) {
-        if (bytes.isEmpty() || spoiled) {
-            return;
-        }
-        if (bytes.size() > place.textBytes - textBytes) {
-            spoiled = true;
-            return;
-        }
-        addRun(format);
-        std::memcpy(place.text + place.textStart + textBytes, bytes.data(),
-                    static_cast<std::size_t>(bytes.size()));
-        textBytes += bytes.size();
-    }
-    void endParagraph(const TextFormat& format) {
-        if (spoiled) {
-            return;
-        }
-        if (paragraphs == place.paragraphs) {
-            spoiled = true;
-            return;
-        }
-        addRun(format);
-        place.paragraphStarts[paragraphs++] = place.textStart + textBytes;
-    }
-
-private:
-    std::uint32_t indexOf(const TextFormat& format) {
-        if ((*formats)[lastIndex_] == format) {
-            return lastIndex_;
-        }
-        const std::optional<std::uint32_t> index = formats->find(format);
-        if (!index) {
-            spoiled = true;
-            return lastIndex_;
-        }
-        lastIndex_ = *index;
-        return lastIndex_;
-    }
-
-    void addRun(const TextFormat& format) {
-        const std::uint32_t index = indexOf(format);
-        const qsizetype start = place.textStart + textBytes;
-        RichDocument::Run* runs = place.runs;
-        RichDocument::Run& last = runs[runCount - 1];
-        if (last.format == index) {
-            return;
-        }
-        if (last.start == start) {
-            last.format = index;
-            if (runCount > 1 && runs[runCount - 2].format == index) {
-                --runCount;
-            }
-            return;
-        }
-        if (runCount == place.runSlots) {
-            spoiled = true;
-            return;
-        }
-        runs[runCount++] = {start, index};
-    }
-
-    std::uint32_t lastIndex_ = 0;
-};
 
 // The bytes of every piece: [cuts[i], cuts[i + 1]). The first piece is the head (header,
 // colour table, heading) up to the first paragraph line; each of the others starts at the
@@ -216,158 +67,210 @@ qsizetype nextPieceStart(QByteArrayView bytes, qsizetype from) {
     }
 }
 
-std::optional<bool> readRtfInPieces(QByteArrayView bytes, RichDocument& out, int pieces) {
-    const qsizetype first = pieces > 1 ? nextPieceStart(bytes, 0) : -1;
-    if (first < 0) {
-        return std::nullopt;
+namespace {
+
+// Where a piece's text lies in the bytes read, in order: runs of bytes as they stand there,
+// and single bytes that escapes and control words stand for. One number each: a run is its
+// place (40 bits) and length (24 bits, long runs cut in several), a single byte has length
+// 0 and the byte in place of the place.
+class TextSpans {
+public:
+    explicit TextSpans(qsizetype expected) {
+        spans_.reserve(static_cast<std::size_t>(std::max<qsizetype>(expected, 16)));
     }
 
-    // The head is read first; the other pieces are each read by their own thread, resumed
-    // in the state the head left. A piece is kept only when the piece before it ended in
-    // the state it assumed. The first pass only measures each piece, the second writes it
-    // straight into the document, sized exactly: no piece is ever copied or held twice.
-    const std::vector<qsizetype> cuts = cutIntoPieces(bytes, first, pieces);
+    void run(qsizetype from, qsizetype length) {
+        while (length > 0) {
+            const qsizetype n = std::min(length, kMaxRun);
+            spans_.push_back((static_cast<std::uint64_t>(from) << 24) |
+                             static_cast<std::uint64_t>(n));
+            from += n;
+            length -= n;
+        }
+    }
+    void byte(unsigned char b) { spans_.push_back(std::uint64_t{b} << 24); }
+
+    // Writes the text to dest, reading the runs from input. dest may lie in input itself, as
+    // long as it is not after the first run: the text is never longer than the bytes it was
+    // read from, so each byte is written before its place is read.
+    void writeTo(char* dest, const char* input) const {
+        for (const std::uint64_t span : spans_) {
+            const auto length = static_cast<qsizetype>(span & 0xFFFFFF);
+            if (length == 0) {
+                *dest++ = static_cast<char>(span >> 24);
+                continue;
+            }
+            const char* from = input + (span >> 24);
+            if (dest != from) {
+                std::memmove(dest, from, static_cast<std::size_t>(length));
+            }
+            dest += length;
+        }
+    }
+
+    void release() { spans_ = decltype(spans_)(); }
+
+private:
+    static constexpr qsizetype kMaxRun = (qsizetype{1} << 24) - 1;
+
+    std::vector<std::uint64_t, UninitializedAllocator<std::uint64_t>> spans_;
+};
+
+// What a reader of one piece gives: the shape of its part of the document, and its text as
+// spans of the bytes read.
+struct PieceOut {
+    const char* input;
+    const char* inputEnd;
+    DocumentShape shape;
+    TextSpans spans;
+
+    PieceOut(QByteArrayView bytes, qsizetype pieceBytes)
+        : input(bytes.data()), inputEnd(bytes.data() + bytes.size()), spans(pieceBytes / 40) {}
+
+    void appendText(QByteArrayView text, const TextFormat& format) {
+        if (text.isEmpty()) {
+            return;
+        }
+        shape.addText(text.size(), format);
+        if (text.data() >= input && text.data() < inputEnd) {
+            spans.run(text.data() - input, text.size());
+        } else {
+            for (const char c : text) {
+                spans.byte(static_cast<unsigned char>(c));
+            }
+        }
+    }
+    void endParagraph(const TextFormat& format) { shape.endParagraph(format); }
+};
+
+// Page-aligned inside [begin, end): the pages a buffer no longer needs there go back to the
+// system, and read as zeros if touched again.
+void releasePages(char* begin, char* end) {
+    constexpr std::uintptr_t kPage = 4096;
+    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
+    const auto last = reinterpret_cast<std::uintptr_t>(end) & ~(kPage - 1);
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    }
+}
+
+}  // namespace
+
+std::optional<bool> readRtfInPieces(QByteArrayView bytes, RichDocument& out, int pieces,
+                                    QByteArray* owned) {
+    // One piece, or the head up to the first paragraph line and the pieces after it, each
+    // starting at the paragraph line that follows an even cut.
+    const qsizetype first = pieces > 1 ? nextPieceStart(bytes, 0) : -1;
+    const std::vector<qsizetype> cuts =
+        first < 0 ? std::vector<qsizetype>{0, bytes.size()} : cutIntoPieces(bytes, first, pieces);
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const unsigned char* const end = data + bytes.size();
     const std::size_t count = cuts.size() - 1;
 
     // Each piece on cache lines of its own: the threads write their readers all the time,
     // and sharing a line would make them wait on each other.
-    struct alignas(64) Measured {
-        CountingOut out;
-        std::optional<SerialReader<CountingOut>> reader;
+    struct alignas(64) Piece {
+        std::optional<PieceOut> out;
+        std::optional<SerialReader<PieceOut>> reader;
         ReaderState end;
         bool ok = true;
     };
-    std::vector<Measured> measured(count);
+    std::vector<Piece> read(count);
     for (std::size_t i = 0; i < count; ++i) {
-        measured[i].reader.emplace(data + cuts[i], data + cuts[i + 1], end, measured[i].out);
+        read[i].out.emplace(bytes, cuts[i + 1] - cuts[i]);
+        read[i].reader.emplace(data + cuts[i], data + cuts[i + 1], end, *read[i].out);
     }
-    SerialReader<CountingOut>& head = *measured[0].reader;
-    if (!head.run() || head.ended() || !head.stoppedAtStop()) {
-        return std::nullopt;
-    }
-    const ReaderState headEnd = head.state();
-    measured[0].end = headEnd;
-    runInParallel(static_cast<int>(count) - 1, [&](int i) {
-        Measured& m = measured[static_cast<std::size_t>(i) + 1];
-        m.ok = m.reader->resumeFrom(headEnd);
-        m.end = m.reader->state();
-    });
 
-    std::size_t used = count;
-    for (std::size_t i = 1; i < count; ++i) {
-        const Measured& before = measured[i - 1];
-        if (before.reader->ended()) {
-            used = i;
-            break;
-        }
-        if (!before.reader->stoppedAtStop() || !continues(before.end, headEnd)) {
+    // The head is read first; the other pieces are each read by their own thread, resumed
+    // in the state the head left. A piece is kept only when the piece before it ended in
+    // the state it assumed.
+    SerialReader<PieceOut>& head = *read[0].reader;
+    if (!head.run()) {
+        return false;
+    }
+    std::size_t used = 1;
+    if (count > 1) {
+        if (head.ended() || !head.stoppedAtStop()) {
             return std::nullopt;
         }
-    }
-    for (std::size_t i = 1; i < used; ++i) {
-        if (!measured[i].ok) {
-            // Nested too deep: not a document we accept, whatever the rest holds.
-            out.clear();
-            return false;
+        const ReaderState headEnd = head.state();
+        read[0].end = headEnd;
+        runInParallel(static_cast<int>(count) - 1, [&](int i) {
+            Piece& piece = read[static_cast<std::size_t>(i) + 1];
+            piece.ok = piece.reader->resumeFrom(headEnd);
+            piece.end = piece.reader->state();
+        });
+        used = count;
+        for (std::size_t i = 1; i < count; ++i) {
+            const Piece& before = read[i - 1];
+            if (before.reader->ended()) {
+                used = i;
+                break;
+            }
+            if (!before.reader->stoppedAtStop() || !continues(before.end, headEnd)) {
+                return std::nullopt;
+            }
+        }
+        for (std::size_t i = 1; i < used; ++i) {
+            if (!read[i].ok) {
+                // Nested too deep: not a document we accept, whatever the rest holds.
+                return false;
+            }
         }
     }
 
-    // The document's formats: the default one first, as in every document, then those of
-    // the pieces in order. Offsets of every piece in the text, paragraphs and runs.
-    FormatTable formats;
-    std::vector<qsizetype> textAt(used + 1, 0);
-    std::vector<qsizetype> paragraphAt(used + 1, 1);
-    std::vector<qsizetype> runAt(used + 1, 0);
-    for (std::size_t i = 0; i < used; ++i) {
-        const CountingOut& c = measured[i].out;
-        for (const TextFormat& f : c.formats.list()) {
-            formats.intern(f);
+    // The text, put together: moved down to the start of each piece's own bytes when the
+    // buffer is ours (nothing is allocated, and what lies between the pieces goes back to
+    // the system), else copied into a buffer of its own, each piece after the one before.
+    std::vector<qsizetype> places(used);
+    QByteArray text;
+    if (owned != nullptr) {
+        // A paragraph that goes on across a cut would lie on both sides of a gap: only a
+        // document we did not write has one (a "\par" in a group that takes no text), and it
+        // is read in one pass instead.
+        for (std::size_t i = 0; i + 1 < used; ++i) {
+            const DocumentShape& shape = read[i].out->shape;
+            if (shape.paragraphLength(shape.paragraphCount() - 1) > 0) {
+                return std::nullopt;
+            }
         }
-        textAt[i + 1] = textAt[i] + c.textBytes;
-        paragraphAt[i + 1] = paragraphAt[i] + c.paragraphs;
-        runAt[i + 1] = runAt[i] + c.mostRuns;
+        for (std::size_t i = 0; i < used; ++i) {
+            places[i] = cuts[i];
+        }
+        text = std::move(*owned);
+        *owned = QByteArray();
+    } else {
+        qsizetype size = 0;
+        for (std::size_t i = 0; i < used; ++i) {
+            places[i] = size;
+            size += read[i].out->shape.end();
+        }
+        text = largeBuffer(size);
     }
-    // Each with room to grow in place, as largeBuffer gives the text: a followed log adds to
-    // the document it shows.
-    QByteArray text = largeBuffer(textAt[used]);
-    RichDocument::ParagraphStarts paragraphStarts;
-    paragraphStarts.reserve(
-        static_cast<std::size_t>(paragraphAt[used] + paragraphAt[used] / kGrowthRoom));
-    paragraphStarts.resize(static_cast<std::size_t>(paragraphAt[used]));
-    if (!paragraphStarts.empty()) {
-        paragraphStarts.front() = 0;  // the first paragraph; the pieces write the others
-    }
-    RichDocument::Runs runs;
-    runs.reserve(static_cast<std::size_t>(runAt[used] + runAt[used] / kGrowthRoom));
-    runs.resize(static_cast<std::size_t>(runAt[used]));
-    std::vector<qsizetype> runsWritten(used);
-    std::vector<char> spoiled(used, 0);
+    char* dest = text.data();
     runInParallel(static_cast<int>(used), [&](int piece) {
         const auto i = static_cast<std::size_t>(piece);
-        const WritingOut::Place place = {
-            text.data(),
-            textAt[i],
-            textAt[i + 1] - textAt[i],
-            paragraphStarts.data() + paragraphAt[i],
-            paragraphAt[i + 1] - paragraphAt[i],
-            runs.data() + runAt[i],
-            runAt[i + 1] - runAt[i],
-        };
-        WritingOut writer(place, formats);
-        SerialReader<WritingOut> reader(data + cuts[i], data + cuts[i + 1], end, writer);
-        if (i == 0) {
-            reader.run();
-        } else {
-            reader.resumeFrom(headEnd);
+        PieceOut& o = *read[i].out;
+        o.spans.writeTo(dest + places[i], bytes.data());
+        o.spans.release();
+        if (owned != nullptr && i + 1 < used) {
+            releasePages(dest + places[i] + o.shape.end(), dest + places[i + 1]);
         }
-        runsWritten[i] = writer.runCount;
-        // The second pass must write exactly what the first measured.
-        spoiled[i] = writer.spoiled || writer.textBytes != place.textBytes ||
-                             writer.paragraphs != place.paragraphs ||
-                             writer.runCount != measured[i].out.runs
-                         ? 1
-                         : 0;
     });
-    if (std::find(spoiled.begin(), spoiled.end(), 1) != spoiled.end()) {
-        Q_ASSERT_X(false, "readRtfInPieces", "a piece of the document was measured wrong");
-        return std::nullopt;
+    if (owned != nullptr) {
+        // What lies after the text goes back to the system, and stays room to grow in place:
+        // a followed log adds to the document it shows.
+        text.truncate(places.back() + read[used - 1].out->shape.end());
+        releasePages(text.data() + text.size() + 1, text.data() + text.capacity());
     }
-
-    std::vector<PieceRuns> pieceRuns(used);
+    std::vector<DocumentShape> shapes;
+    shapes.reserve(used);
     for (std::size_t i = 0; i < used; ++i) {
-        pieceRuns[i] = {static_cast<std::size_t>(runAt[i]),
-                        static_cast<std::size_t>(runsWritten[i]), measured[i].out.anything};
+        shapes.push_back(std::move(read[i].out->shape));
+        read[i].out.reset();
     }
-    runs.resize(mergePieceRuns(runs, pieceRuns));
-    out.adopt(std::move(text), std::move(paragraphStarts), std::move(runs), std::move(formats));
+    out.adopt(std::move(text), std::move(shapes), places);
     return true;
-}
-
-std::size_t mergePieceRuns(std::span<RichDocument::Run> runs, std::span<const PieceRuns> pieces) {
-    std::size_t kept = pieces.front().count - 1;
-    for (const PieceRuns& piece : pieces.subspan(1)) {
-        if (!piece.anything) {
-            continue;
-        }
-        for (std::size_t r = piece.from; r < piece.from + piece.count; ++r) {
-            const RichDocument::Run run = runs[r];
-            RichDocument::Run& last = runs[kept];
-            if (last.format == run.format) {
-                continue;
-            }
-            if (last.start == run.start) {
-                last.format = run.format;
-                if (kept > 0 && runs[kept - 1].format == run.format) {
-                    --kept;
-                }
-                continue;
-            }
-            runs[++kept] = run;
-        }
-    }
-    return kept + 1;
 }
 
 }  // namespace brevolta::rtf

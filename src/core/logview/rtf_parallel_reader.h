@@ -2,13 +2,16 @@
 
 #include "core/logview/rich_document.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 #include <cstddef>
 #include <optional>
-#include <span>
 
-// Reading a large rendered log on several threads, cut into pieces at its paragraph lines.
+// Reading an RTF document in pieces, each on its own thread: a large rendered log is cut at
+// its paragraph lines. Each piece is read once, keeping the shape of its part of the
+// document and where its text lies in the bytes read; the text is then put together in one
+// step, either copied into a buffer of its own or moved down within the bytes' own buffer.
 namespace brevolta::rtf {
 
 // Where a paragraph line of a rendered log starts its formatting: just after the "\par" of
@@ -17,25 +20,17 @@ namespace brevolta::rtf {
 // none at or after from.
 qsizetype nextPieceStart(QByteArrayView bytes, qsizetype from);
 
-// Reads the document into out cut into at most `pieces` pieces, each read by its own
-// thread. The document read is the one readRtfSerially reads, whatever the number of
-// pieces. nullopt when it has to be read in one pass instead: nothing to cut at, a token
-// across a cut, pieces that do not join (a document not written by RenderLog); out then
-// holds nothing meaningful. Else whether the bytes are RTF the reader accepts.
-std::optional<bool> readRtfInPieces(QByteArrayView bytes, RichDocument& out, int pieces);
-
-// Where the runs of one piece were written in the document's run buffer (a fresh
-// document's runs, the first at the piece's start), and whether the piece added anything.
-struct PieceRuns {
-    std::size_t from = 0;
-    std::size_t count = 0;
-    bool anything = false;
-};
-
-// Joins the runs of the pieces in place, in order, as one document would have added them:
-// a run in the format of the one before merges into it, a run at the same place as the one
-// before replaces it. The first piece's runs stay as they are. Returns how many runs the
-// document has, at the start of runs.
-std::size_t mergePieceRuns(std::span<RichDocument::Run> runs, std::span<const PieceRuns> pieces);
+// Reads the document into out, cut into at most `pieces` pieces (one reads it whole). The
+// document read is the one readRtfSerially reads, whatever the number of pieces.
+//
+// With owned given, bytes must be its content, and the document's text is made inside its
+// buffer, which out then holds; owned is left empty. That happens only once the reading has
+// succeeded: when it returns false or nullopt, owned is as it was.
+//
+// nullopt when it has to be read in one pass instead: a token across a cut, pieces that do
+// not join (a document not written by RenderLog). Else whether the bytes are RTF the reader
+// accepts; out holds nothing meaningful when they are not.
+std::optional<bool> readRtfInPieces(QByteArrayView bytes, RichDocument& out, int pieces,
+                                    QByteArray* owned = nullptr);
 
 }  // namespace brevolta::rtf

@@ -2,6 +2,7 @@
 
 #include "core/logview/rich_document.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 namespace brevolta {
@@ -28,8 +29,17 @@ namespace brevolta {
 bool readRtf(QByteArrayView bytes, RichDocument& out);
 bool readRtf(QByteArrayView bytes, RichDocument& out, int pieces);
 
+// The same with the bytes handed over: the document's text is made inside their own buffer,
+// which the document then holds, so reading costs no second buffer of the document's size.
+// bytes is left empty when the document was read, and as it was when it is not RTF the
+// reader accepts. A buffer shared with another QByteArray is read as the other forms do.
+bool readRtfTaking(QByteArray& bytes, RichDocument& out);
+bool readRtfTaking(QByteArray& bytes, RichDocument& out, int pieces);
+
 // Loading as the view does it: as RTF, else as plain text (readPlainText); throws AppError
-// "Failed to Load Stream" when neither works.
+// "Failed to Load Stream" when neither works. loadDocumentTaking takes the bytes as
+// readRtfTaking does.
 void loadDocument(QByteArrayView bytes, RichDocument& out);
+void loadDocumentTaking(QByteArray&& bytes, RichDocument& out);
 
 }  // namespace brevolta

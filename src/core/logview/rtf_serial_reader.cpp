@@ -4,10 +4,12 @@ namespace brevolta::rtf {
 
 bool readRtfSerially(QByteArrayView bytes, RichDocument& out) {
     out.clear();
-    // Text is at most the input; a paragraph line of ours is some 40 bytes or more.
-    out.reserve(bytes.size(), bytes.size() / 40 + 8);
+    // Text is at most the input.
+    out.reserveText(bytes.size());
     SerialReader<RichDocument> reader(bytes, out);
-    return reader.run();
+    const bool ok = reader.run();
+    out.squeeze();
+    return ok;
 }
 
 }  // namespace brevolta::rtf

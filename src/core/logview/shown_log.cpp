@@ -37,7 +37,7 @@ void ShownLog::reset(Build build, const RichDocument& doc, const MemoryStream& f
     }
     build_ = std::move(build);
     builtParagraphs_ = doc.paragraphCount();
-    cut_ = {doc.paragraphCount() - 2, doc.text().size(), filteredText.bytes.size()};
+    cut_ = {doc.paragraphCount() - 2, doc.textEnd(), filteredText.bytes.size()};
     unfinishedShown_ = !unfinished.isEmpty() &&
                        (build_.lines == Lines::Whole || linePasses(unfinished, build_.slots));
     if (unfinishedShown_) {
@@ -110,14 +110,14 @@ qsizetype ShownLog::apply(const Addition& addition, RichDocument& doc, MemoryStr
     rtf::SerialReader<RichDocument> lines(paragraphLines, doc);
     lines.resumeFrom(*readerState_);
     readerState_ = lines.state();
-    cut_ = {doc.paragraphCount(), doc.text().size(), filteredText.bytes.size()};
+    cut_ = {doc.paragraphCount(), doc.textEnd(), filteredText.bytes.size()};
     unfinishedShown_ = false;
 
     rtf::SerialReader<RichDocument> closing(renderLogClosing(), doc);
     closing.resumeFrom(*readerState_);
     builtParagraphs_ = doc.paragraphCount();
     for (qsizetype i = 0; i < emptyLinesAdded; ++i) {
-        doc.endParagraph(doc.formatAt(doc.text().size()));
+        doc.endParagraph(doc.endFormat());
     }
     return firstChanged;
 }
