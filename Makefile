@@ -67,11 +67,12 @@ test-fuzz-short: deps
 	./fuzz/run_fuzzers.sh --short $(FUZZ_BUILD)
 
 format: deps
-	$(CLANG_FORMAT) -i $(FORMATTED)
+	@$(CLANG_FORMAT) -i $(FORMATTED)
 
 # Fails, naming the places, where clang-format would change a file: run `make format`.
 format-check: deps
-	$(CLANG_FORMAT) --dry-run --Werror $(FORMATTED)
+	@$(CLANG_FORMAT) --dry-run --Werror $(FORMATTED)
+	@echo "format-check: every file is as $(CLANG_FORMAT) lays it out"
 
 # clang-tidy over src/ with the checks of .clang-tidy, on the compile commands of $(BUILD)
 # (built first: the files moc makes are part of what it reads).
