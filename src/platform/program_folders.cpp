@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <unistd.h>
+
 namespace brevolta {
 
 namespace {
@@ -26,6 +28,20 @@ QString absoluteFromEnv(const QProcessEnvironment& env, const QString& name) {
 QString homeFolder(const QProcessEnvironment& env) {
     const QString home = absoluteFromEnv(env, QStringLiteral("HOME"));
     return home.isEmpty() ? QDir::homePath() : home;
+}
+
+// A runtime folder the player may keep files in: the player's own, which they may write and
+// enter. One inherited from another user (after `su` or `sudo -u`, root's /run/user/0) is
+// not, even where its mode would let anyone write. Qt's own QStandardPaths refuses such a
+// folder for the same reason.
+bool isPlayersRuntimeFolder(const QString& dir) {
+    if (dir.isEmpty()) {
+        return false;
+    }
+    const QFileInfo info(dir);
+    const QFileDevice::Permissions ownerWrites = QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    return info.isDir() && info.ownerId() == ::geteuid() &&
+           (info.permissions() & ownerWrites) == ownerWrites;
 }
 
 QString baseFolder(const QProcessEnvironment& env, const QString& name, const QString& inHome) {
@@ -56,9 +72,10 @@ ProgramFolders chooseProgramFolders(const QString& executableDir, const QProcess
     folders.configDir = withSeparator(
         baseFolder(env, QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(".config")) +
         QStringLiteral("/brevolta"));
-    // The runtime folder is the session's and goes with it; without one, the cache folder.
+    // The runtime folder is the session's and goes with it; without one of the player's own,
+    // the cache folder.
     QString runtime = absoluteFromEnv(env, QStringLiteral("XDG_RUNTIME_DIR"));
-    if (runtime.isEmpty() || !QFileInfo(runtime).isDir()) {
+    if (!isPlayersRuntimeFolder(runtime)) {
         runtime = baseFolder(env, QStringLiteral("XDG_CACHE_HOME"), QStringLiteral(".cache"));
     }
     // A folder of the program's own: temp.rtf is a common name in a folder shared by every

@@ -30,7 +30,9 @@ struct ProgramFolders {
 // The folders for an executable in executableDir. The installed layout is chosen when that
 // folder is named "bin" and ../share/brevolta beside it is a folder; anything else is a
 // program folder of its own. The installed layout follows the XDG base directories of env
-// (XDG_CONFIG_HOME, XDG_RUNTIME_DIR, XDG_CACHE_HOME, HOME); relative paths there are ignored.
+// (XDG_CONFIG_HOME, XDG_RUNTIME_DIR, XDG_CACHE_HOME, HOME); relative paths there are ignored,
+// and so is a runtime folder that is not the player's own to write (owned by another user,
+// or without the owner's write right).
 ProgramFolders chooseProgramFolders(const QString& executableDir, const QProcessEnvironment& env);
 
 // The folders of this run: the running executable's folder and the process environment.

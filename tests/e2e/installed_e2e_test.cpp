@@ -97,6 +97,9 @@ public:
         }
     }
 
+    // As root the program runs as "nobody", and root's folders are another user's to it.
+    static bool runsAsAnotherUser() { return Player::forThisTest().switchUser; }
+
     bool installed() const { return installed_; }
     QString stage() const { return root_.filePath(QStringLiteral("stage")); }
     QString prefix() const { return stage() + QStringLiteral("/usr"); }
@@ -105,8 +108,9 @@ public:
     const Player& player() const { return player_; }
 
     // Starts an executable as the player, in a session of their own: their home, their runtime
-    // folder, the display, and no session bus.
-    std::unique_ptr<QProcess> start(const QString& executable) const {
+    // folder (or the one given), the display, and no session bus.
+    std::unique_ptr<QProcess> start(const QString& executable,
+                                    const QString& runtime = QString()) const {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env;
         env.insert(QStringLiteral("HOME"), home());
@@ -117,7 +121,7 @@ public:
         if (QFile::exists(home() + QStringLiteral(".Xauthority"))) {
             env.insert(QStringLiteral("XAUTHORITY"), home() + QStringLiteral(".Xauthority"));
         }
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.isEmpty() ? runtimeDir() : runtime);
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                    QStringLiteral("unix:path=") + runtimeDir() + QStringLiteral("no-bus"));
         process->setProcessEnvironment(env);
@@ -193,6 +197,38 @@ TEST(InstalledProgram, RunsAsAPlayerAndKeepsTheSettingsInTheirConfigFolder) {
     EXPECT_FALSE(QFileInfo::exists(program.runtimeDir() + QStringLiteral("brevolta/temp.rtf")));
     // Nothing was written into the prefix.
     EXPECT_EQ(treeWithDigests(program.prefix()), prefixBefore);
+}
+
+// After `su` or `sudo -u` the player's programs inherit root's XDG_RUNTIME_DIR, a folder they
+// cannot write: the welcome document goes through their cache folder, and the start is as
+// any other.
+TEST(InstalledProgram, ARuntimeFolderInheritedFromRootLeavesTheWelcomeToTheCacheFolder) {
+    if (!InstalledProgram::runsAsAnotherUser()) {
+        GTEST_SKIP() << "a runtime folder of another user takes root to make";
+    }
+    Display display;
+    ASSERT_TRUE(display.isOpen()) << "no X display";
+    InstalledProgram program;
+    ASSERT_TRUE(program.installed());
+    // root's own, as /run/user/0 is.
+    const QString rootsRuntime = program.home() + QStringLiteral("../run-root/");
+    ASSERT_TRUE(QDir().mkpath(rootsRuntime));
+    ::chmod(QFile::encodeName(rootsRuntime).constData(), 0700);
+
+    auto viewer = program.start(program.prefix() + QStringLiteral("/bin/brevolta"), rootsRuntime);
+    const auto window = display.findWindow(viewer->processId(), 30000);
+    ASSERT_TRUE(window) << "the installed program's window did not appear";
+    // An error box at the start would hold the window: the close request ends it only
+    // without one.
+    display.requestClose(*window);
+    ASSERT_TRUE(viewer->waitForFinished(20000)) << "the close request did not end the program";
+    EXPECT_EQ(viewer->exitCode(), 0);
+
+    EXPECT_TRUE(QFileInfo(program.home() + QStringLiteral(".cache/brevolta")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(program.home() + QStringLiteral(".cache/brevolta/temp.rtf")));
+    EXPECT_TRUE(QDir(rootsRuntime).isEmpty()) << "nothing is left in root's runtime folder";
+    EXPECT_EQ(fileLines(program.home() + QStringLiteral(".config/brevolta/config.ini")),
+              test_support::firstExitConfigLines());
 }
 
 TEST(InstalledProgram, TheSameExecutableInAProgramFolderOfItsOwnKeepsEverythingBesideItself) {

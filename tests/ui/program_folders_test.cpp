@@ -1,5 +1,7 @@
 #include "platform/program_folders.h"
 
+#include "support/without_root_rights.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,7 +9,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <ostream>
+
+#include <unistd.h>
 
 static void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
@@ -37,6 +42,13 @@ protected:
     QTemporaryDir root_;
 };
 
+// The scratch tree's run/user/1000 as a case leaves it for the player.
+enum class RuntimeFolder {
+    AsMade,             // the player's own, as made
+    OfAnotherUser,      // another user's (root's, after `su`), though anyone may write it
+    WithoutWriteRight,  // the player's own, read-only to them
+};
+
 struct LayoutCase {
     const char* name;
     const char* executableDir;  // relative to the scratch tree
@@ -46,6 +58,7 @@ struct LayoutCase {
     const char* configHome;
     const char* runtimeDir;
     const char* cacheHome;
+    RuntimeFolder runtimeFolder;
     bool installed;
     // Expected folders relative to the scratch tree (installed layout only).
     const char* appDir;
@@ -54,21 +67,35 @@ struct LayoutCase {
 };
 
 const LayoutCase kLayouts[] = {
-    {"InstalledWithTheDefaults", "usr/bin", "/home", "", "", "", true, "usr/share/brevolta",
-     "home/.config/brevolta", "home/.cache/brevolta"},
-    {"InstalledWithXdgFolders", "usr/bin", "/home", "/cfg", "/run/user/1000", "/cache", true,
-     "usr/share/brevolta", "cfg/brevolta", "run/user/1000/brevolta"},
-    {"RelativeXdgFoldersAreIgnored", "usr/bin", "/home", "cfg", "run/user/1000", "cache", true,
+    {"InstalledWithTheDefaults", "usr/bin", "/home", "", "", "", RuntimeFolder::AsMade, true,
      "usr/share/brevolta", "home/.config/brevolta", "home/.cache/brevolta"},
+    {"InstalledWithXdgFolders", "usr/bin", "/home", "/cfg", "/run/user/1000", "/cache",
+     RuntimeFolder::AsMade, true, "usr/share/brevolta", "cfg/brevolta", "run/user/1000/brevolta"},
+    {"RelativeXdgFoldersAreIgnored", "usr/bin", "/home", "cfg", "run/user/1000", "cache",
+     RuntimeFolder::AsMade, true, "usr/share/brevolta", "home/.config/brevolta",
+     "home/.cache/brevolta"},
     {"AMissingRuntimeFolderFallsBackToTheCache", "usr/bin", "/home", "", "/run/user/0", "/cache",
-     true, "usr/share/brevolta", "home/.config/brevolta", "cache/brevolta"},
-    {"AnExecutableFolderGivenWithDotDot", "usr/bin/../bin", "/home", "", "", "", true,
-     "usr/share/brevolta", "home/.config/brevolta", "home/.cache/brevolta"},
-    {"BinWithoutTheShareFolderIsAProgramFolder", "bare/bin", "/home", "", "", "", false, "", "",
-     ""},
-    {"AFileNamedLikeTheShareFolderIsNone", "filed/bin", "/home", "", "", "", false, "", "", ""},
-    {"AProgramFolderBesideAShareFolder", "opt/brevolta", "/home", "", "", "", false, "", "", ""},
-    {"TheBuildFolder", "home", "/home", "/cfg", "/run/user/1000", "/cache", false, "", "", ""},
+     RuntimeFolder::AsMade, true, "usr/share/brevolta", "home/.config/brevolta", "cache/brevolta"},
+    {"ARuntimeFolderOfAnotherUserFallsBackToTheCache", "usr/bin", "/home", "", "/run/user/1000",
+     "/cache", RuntimeFolder::OfAnotherUser, true, "usr/share/brevolta", "home/.config/brevolta",
+     "cache/brevolta"},
+    {"AnInheritedRuntimeFolderFallsBackToTheDefaultCache", "usr/bin", "/home", "", "/run/user/1000",
+     "", RuntimeFolder::OfAnotherUser, true, "usr/share/brevolta", "home/.config/brevolta",
+     "home/.cache/brevolta"},
+    {"AReadOnlyRuntimeFolderFallsBackToTheCache", "usr/bin", "/home", "", "/run/user/1000",
+     "/cache", RuntimeFolder::WithoutWriteRight, true, "usr/share/brevolta",
+     "home/.config/brevolta", "cache/brevolta"},
+    {"AnExecutableFolderGivenWithDotDot", "usr/bin/../bin", "/home", "", "", "",
+     RuntimeFolder::AsMade, true, "usr/share/brevolta", "home/.config/brevolta",
+     "home/.cache/brevolta"},
+    {"BinWithoutTheShareFolderIsAProgramFolder", "bare/bin", "/home", "", "", "",
+     RuntimeFolder::AsMade, false, "", "", ""},
+    {"AFileNamedLikeTheShareFolderIsNone", "filed/bin", "/home", "", "", "", RuntimeFolder::AsMade,
+     false, "", "", ""},
+    {"AProgramFolderBesideAShareFolder", "opt/brevolta", "/home", "", "", "", RuntimeFolder::AsMade,
+     false, "", "", ""},
+    {"TheBuildFolder", "home", "/home", "/cfg", "/run/user/1000", "/cache", RuntimeFolder::AsMade,
+     false, "", "", ""},
 };
 
 void PrintTo(const LayoutCase& c, std::ostream* out) {
@@ -82,10 +109,58 @@ protected:
         const QString text = QString::fromUtf8(value);
         return text.startsWith(u'/') ? path(text.mid(1)) : text;
     }
+
+    static constexpr QFileDevice::Permissions kEveryoneWrites =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+
+    // Leaves run/user/1000 as the case has it. A folder of another user takes root to make:
+    // root keeps it, and the choice then runs as "nobody" (player_), to whom it is another
+    // user's. False when the case cannot be made here.
+    bool prepareRuntimeFolder(RuntimeFolder kind) {
+        using test_support::runningAsRoot;
+        const QString runtime = path(QStringLiteral("run/user/1000"));
+        switch (kind) {
+            case RuntimeFolder::AsMade:
+                return true;
+            case RuntimeFolder::OfAnotherUser:
+                if (!runningAsRoot() || !QFile::setPermissions(runtime, kEveryoneWrites)) {
+                    return false;
+                }
+                break;
+            case RuntimeFolder::WithoutWriteRight:
+                if (!QFile::setPermissions(runtime,
+                                           QFileDevice::ReadOwner | QFileDevice::ExeOwner) ||
+                    (runningAsRoot() &&
+                     ::chown(QFile::encodeName(runtime).constData(), test_support::kNobody,
+                             static_cast<gid_t>(-1)) != 0)) {
+                    return false;
+                }
+                break;
+        }
+        if (runningAsRoot()) {
+            // "nobody" walks the scratch tree, as a player walks /run/user.
+            const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                  QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther;
+            if (!QFile::setPermissions(root_.path(), open)) {
+                return false;
+            }
+            player_.emplace();
+        }
+        return true;
+    }
+
+    std::optional<test_support::WithoutRootRights> player_;
 };
 
 TEST_P(ProgramFoldersLayoutTest, ChoosesTheLayoutFromTheExecutablesFolder) {
     const LayoutCase& c = GetParam();
+    if (!prepareRuntimeFolder(c.runtimeFolder)) {
+        GTEST_SKIP() << "this runtime folder cannot be made here (another user's takes root)";
+    }
     QProcessEnvironment env;
     const std::pair<const char*, const char*> vars[] = {{"HOME", c.home},
                                                         {"XDG_CONFIG_HOME", c.configHome},
