@@ -174,8 +174,7 @@ void MainWindow::buildActions() {
 
     logWatch_ = new FileWatch(this);
     logWatch_->setObjectName(QStringLiteral("Watch_log"));
-    connect(logWatch_, &FileWatch::changed, this,
-            [this] { runGuarded([this] { followedFileChanged(); }); });
+    connectGuarded(logWatch_, &FileWatch::changed, this, &MainWindow::followedFileChanged);
 }
 
 void MainWindow::buildFileColumn() {
@@ -458,8 +457,10 @@ void MainWindow::changeEvent(QEvent* event) {
         if (trayAvailable() && isVisible()) {
             // The minimize button hides to the tray like Esc; the window keeps its own state.
             QTimer::singleShot(0, this, [this] {
-                setWindowState(windowState() & ~Qt::WindowMinimized);
-                hideToTray();
+                runGuarded([this] {
+                    setWindowState(windowState() & ~Qt::WindowMinimized);
+                    hideToTray();
+                });
             });
         }
         return;

@@ -1,6 +1,7 @@
 #include "logview/find_bar.h"
 
 #include "logview/message_view.h"
+#include "platform/error_boundary.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -84,13 +85,13 @@ FindBar::FindBar(MessageView* view, QWidget* parent) : QFrame(parent), view_(vie
          std::initializer_list<QWidget*>{edit_, next_, previous_, matchCase_, close_}) {
         w->installEventFilter(this);
     }
-    connect(edit_, &QLineEdit::textChanged, this, &FindBar::textOrCaseChanged);
-    connect(matchCase_, &QToolButton::toggled, this, &FindBar::textOrCaseChanged);
-    connect(next_, &QPushButton::clicked, this, &FindBar::findNext);
-    connect(previous_, &QPushButton::clicked, this, &FindBar::findPrevious);
-    connect(close_, &QToolButton::clicked, this, &FindBar::closeBar);
-    connect(view_, &MessageView::documentReplaced, this, &FindBar::documentReplaced);
-    connect(view_, &MessageView::tailChanged, this, &FindBar::tailChanged);
+    connectGuarded(edit_, &QLineEdit::textChanged, this, &FindBar::textOrCaseChanged);
+    connectGuarded(matchCase_, &QToolButton::toggled, this, &FindBar::textOrCaseChanged);
+    connectGuarded(next_, &QPushButton::clicked, this, &FindBar::findNext);
+    connectGuarded(previous_, &QPushButton::clicked, this, &FindBar::findPrevious);
+    connectGuarded(close_, &QToolButton::clicked, this, &FindBar::closeBar);
+    connectGuarded(view_, &MessageView::documentReplaced, this, &FindBar::documentReplaced);
+    connectGuarded(view_, &MessageView::tailChanged, this, &FindBar::tailChanged);
     showCount();
 }
 
@@ -161,7 +162,11 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event) {
 
 void FindBar::timerEvent(QTimerEvent* event) {
     if (event->timerId() == slices_.timerId()) {
-        runSlice();
+        // A slice that failed (out of memory in a huge view) ends the search with its error
+        // box, rather than failing again at every turn of the event loop.
+        if (!runGuarded([this] { runSlice(); })) {
+            slices_.stop();
+        }
         return;
     }
     QFrame::timerEvent(event);

@@ -1,5 +1,7 @@
 #include "platform/file_watch.h"
 
+#include "platform/error_boundary.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -7,18 +9,9 @@ namespace brevolta {
 
 FileWatch::FileWatch(QObject* parent) : QObject(parent) {
     timer_.setInterval(kLookInterval);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        renew();
-        Q_EMIT changed();
-    });
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] {
-        renew();
-        Q_EMIT changed();
-    });
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] {
-        renew();
-        Q_EMIT changed();
-    });
+    connectGuarded(&timer_, &QTimer::timeout, this, &FileWatch::noticed);
+    connectGuarded(&watcher_, &QFileSystemWatcher::fileChanged, this, &FileWatch::noticed);
+    connectGuarded(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FileWatch::noticed);
 }
 
 void FileWatch::watch(const QByteArray& nativePath) {
@@ -45,6 +38,11 @@ void FileWatch::stop() {
     }
     path_.clear();
     name_.clear();
+}
+
+void FileWatch::noticed() {
+    renew();
+    Q_EMIT changed();
 }
 
 void FileWatch::renew() {

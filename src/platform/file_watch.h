@@ -28,6 +28,8 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // A notice or the once-a-second look.
+    void noticed();
     // A file deleted or renamed drops out of the notices; one made again at the path is
     // watched again.
     void renew();

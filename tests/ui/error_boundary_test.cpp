@@ -170,6 +170,32 @@ TEST_F(ErrorBoundaryTest, ErrorInAClickHandlerEndsThatHandlerOnly) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return timerRan; }, 2000));
 }
 
+// A handler connected through the guard: its error ends in the box where the signal was
+// emitted, whoever emitted it, and the signal's later handlers still run.
+TEST_F(ErrorBoundaryTest, AGuardedHandlerEndsInTheErrorBoxAndTheSignalGoesOn) {
+    struct Receiver : QObject {
+        QStringList seen;
+        void open(const QString& name) {
+            seen << name;
+            throw AppError(QStringLiteral("Cannot open file \"%1\"").arg(name));
+        }
+        void count() { seen << QStringLiteral("counted"); }
+    };
+    QObject sender;
+    Receiver receiver;
+    connectGuarded(&sender, &QObject::objectNameChanged, &receiver, &Receiver::open);
+    connectGuarded(&sender, &QObject::objectNameChanged, &receiver, &Receiver::count);
+    int later = 0;
+    QObject::connect(&sender, &QObject::objectNameChanged, [&] { ++later; });
+
+    // No guard around the emission: nothing reaches it.
+    sender.setObjectName(QStringLiteral("a.log"));
+    ASSERT_EQ(errors_.size(), 1u);
+    EXPECT_EQ(errors_[0].text, QStringLiteral("Cannot open file \"a.log\"."));
+    EXPECT_EQ(receiver.seen, QStringList({QStringLiteral("a.log"), QStringLiteral("counted")}));
+    EXPECT_EQ(later, 1);
+}
+
 TEST_F(ErrorBoundaryTest, OutOfMemoryInAHandlerShowsItsBox) {
     QPushButton button(QStringLiteral("allocates"));
     QObject::connect(&button, &QPushButton::clicked, [] { throw std::bad_alloc(); });
