@@ -94,15 +94,21 @@ inline bool typeText(Window window, const QString& text) {
                     QStringLiteral("60"), text});
 }
 
-inline QString clipboardText() {
+// The X clipboard in one of the forms its owner offers ("UTF8_STRING", "text/rtf"), as
+// another program pastes it; empty when it is not offered.
+inline QByteArray clipboardBytes(const QString& target) {
     QProcess xclip;
     xclip.start(QStringLiteral("xclip"),
                 {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                 QStringLiteral("-t"), QStringLiteral("UTF8_STRING")});
+                 QStringLiteral("-t"), target});
     if (!xclip.waitForFinished(10000) || xclip.exitCode() != 0) {
         return {};
     }
-    return QString::fromUtf8(xclip.readAllStandardOutput());
+    return xclip.readAllStandardOutput();
+}
+
+inline QString clipboardText() {
+    return QString::fromUtf8(clipboardBytes(QStringLiteral("UTF8_STRING")));
 }
 
 // xclip keeps the clipboard in the background until another program takes it.

@@ -2,9 +2,11 @@
 // folder of logs in code page 1251; the player clicks a file in the tree, types a text into
 // the custom filter and presses Enter once, steps through the view with the arrow keys and
 // hides the window with Esc, brings it back as a taskbar does, and reads what the view shows
-// through select-all and copy from the X clipboard.
+// through select-all and copy from the X clipboard; copies part of a file and pastes its RTF
+// into a real RTF reader; finds a word.
 #include "e2e/e2e_support.h"
 #include "e2e/player_input.h"
+#include "support/pandoc.h"
 
 namespace brevolta::e2e {
 namespace {
@@ -67,6 +69,65 @@ TEST(PlayerSession, ChooseFilterHideRestoreAndReadTheView) {
         << config.join(u'|').toStdString();
     EXPECT_TRUE(config.contains(QStringLiteral("PathDir_log=") + logs))
         << config.join(u'|').toStdString();
+}
+
+// Part of a file selected with the mouse and the keys and copied: the RTF another program
+// pastes from the X clipboard is 7-bit, and pandoc reads from it the text the clipboard's
+// plain form holds, Cyrillic, Latin and RTF's own characters alike.
+TEST(PlayerSession, CopyPartOfTheViewAndPandocReadsItsRtfAsThePlainText) {
+    Display display;
+    ASSERT_TRUE(display.isOpen()) << "no X display";
+    ProgramFolder folder;
+    const QString logs = folder.path(QStringLiteral("logs")) + u'/';
+    ASSERT_TRUE(QDir().mkpath(logs));
+    writeCp1251(logs + QStringLiteral("alpha.log"), QStringLiteral("<say> Доброе утро\r\n"));
+    writeCp1251(logs + QStringLiteral("beta.log"),
+                QStringLiteral("<clan> [Вася] Привет, {мир}! Путь: C:\\Games\\Logs\\\r\n"
+                               "<say> Latin text, кириллица: \\par {\\b} }{\r\n"
+                               "<system> Соединение установлено. Ёлка, №5\r\n"
+                               "<info> Эта строка не выделена\r\n"));
+    writeCp1251(folder.path(QStringLiteral("config.ini")),
+                QStringLiteral("[Form]\r\nPathDir_log=") + logs + QStringLiteral("\r\n"));
+
+    auto program = folder.start();
+    const auto window = display.findWindow(program->processId(), 30000);
+    ASSERT_TRUE(window) << "the main window did not appear";
+    ASSERT_TRUE(display.activate(*window));
+    ASSERT_TRUE(click(*window, kSecondFileRow));
+    ASSERT_EQ(shownLines(copyView(display, *window), QStringLiteral("beta.log")).size(), 4);
+
+    // A click in the view; the caret to the first line of the file (below the heading and its
+    // empty line) and a word on; then, Shift held, two lines down and to the end of that line.
+    ASSERT_TRUE(click(*window, kViewText));
+    for (const char* key :
+         {"ctrl+Home", "Down", "Down", "ctrl+Right", "shift+Down", "shift+Down", "shift+End"}) {
+        ASSERT_TRUE(display.pressKey(*window, QLatin1String(key))) << key;
+    }
+    ASSERT_TRUE(setClipboardText(kNothingCopied));
+    ASSERT_TRUE(display.pressKey(*window, QStringLiteral("ctrl+c")));
+    QString plain;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            plain = clipboardText();
+            return !plain.isEmpty() && plain != kNothingCopied;
+        },
+        10000))
+        << "nothing was copied";
+    EXPECT_EQ(plain.remove(u'\r'), QStringLiteral("Вася] Привет, {мир}! Путь: C:\\Games\\Logs\\\n"
+                                                  "Latin text, кириллица: \\par {\\b} }{\n"
+                                                  "Соединение установлено. Ёлка, №5"));
+
+    const QByteArray rtf = clipboardBytes(QStringLiteral("text/rtf"));
+    ASSERT_FALSE(rtf.isEmpty()) << "the clipboard offers no RTF";
+    EXPECT_TRUE(test_support::isSevenBit(rtf)) << rtf.constData();
+    QString read;
+    ASSERT_TRUE(test_support::pandocPlainText(rtf, read));
+    EXPECT_EQ(test_support::comparableLines(read), test_support::comparableLines(plain))
+        << rtf.constData();
+
+    display.requestClose(*window);
+    ASSERT_TRUE(program->waitForFinished(20000)) << "the close request did not end the program";
+    EXPECT_EQ(program->exitCode(), 0);
 }
 
 // The find bar: Ctrl+F, a word typed in lower case, Enter twice, Esc in the bar (which closes

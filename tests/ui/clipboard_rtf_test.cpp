@@ -3,56 +3,18 @@
 #include "main_window_fixture.h"
 
 #include "core/logview/rich_document.h"
+#include "support/pandoc.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
-#include <QProcess>
-#include <QStandardPaths>
-
-#include <algorithm>
-#include <string>
 
 namespace brevolta::testing {
 namespace {
 
-// What pandoc reads from an RTF document, as plain text; a failure says why.
-::testing::AssertionResult pandocPlainText(const QByteArray& rtf, QString& text) {
-    const QString pandoc = QStandardPaths::findExecutable(QStringLiteral("pandoc"));
-    if (pandoc.isEmpty()) {
-        return ::testing::AssertionFailure()
-               << "pandoc is not installed (scripts/install-deps.sh installs it)";
-    }
-    QProcess process;
-    process.start(pandoc, {QStringLiteral("-f"), QStringLiteral("rtf"), QStringLiteral("-t"),
-                           QStringLiteral("plain"), QStringLiteral("--wrap=none")});
-    if (!process.waitForStarted()) {
-        return ::testing::AssertionFailure() << "pandoc does not start";
-    }
-    process.write(rtf);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        return ::testing::AssertionFailure()
-               << "pandoc failed: " << process.readAllStandardError().toStdString();
-    }
-    text = QString::fromUtf8(process.readAllStandardOutput());
-    return ::testing::AssertionSuccess();
-}
-
-// The lines of a text without blanks at either end, runs of blanks as one and empty lines
-// left out: RTF readers differ in how they keep blanks and empty paragraphs, not in the
-// characters.
-std::string comparableLines(const QString& text) {
-    QStringList lines;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const QString simplified = line.simplified();
-        if (!simplified.isEmpty()) {
-            lines << simplified;
-        }
-    }
-    return lines.join(QLatin1Char('\n')).toStdString();
-}
+using test_support::comparableLines;
+using test_support::isSevenBit;
+using test_support::pandocPlainText;
 
 QByteArray cp(const char* utf8) {
     return toCp1251(QString::fromUtf8(utf8));
@@ -89,9 +51,7 @@ TEST_F(ClipboardRtfTest, PandocReadsTheCopiedLinesAsTheirPlainText) {
         << plain.toStdString();
     const QByteArray rtf = mime->data(QStringLiteral("text/rtf"));
     ASSERT_FALSE(rtf.isEmpty());
-    EXPECT_TRUE(std::all_of(rtf.begin(), rtf.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x80;
-    })) << rtf.constData();
+    EXPECT_TRUE(isSevenBit(rtf)) << rtf.constData();
 
     QString read;
     ASSERT_TRUE(pandocPlainText(rtf, read));
