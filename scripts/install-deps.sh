@@ -1,21 +1,51 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages Brevolta needs to build, test and run.
-# Only what is missing is installed; a machine that has everything is left alone.
+# Installs the Debian 12 packages Brevolta needs for one purpose:
+#
+#   scripts/install-deps.sh run       building and running the viewer (make run)
+#   scripts/install-deps.sh package   that, and building its Debian package (make package)
+#   scripts/install-deps.sh test      everything: the tests, the sanitizer and fuzz builds,
+#                                     formatting, linting, the benchmark (make test; the default)
+#
+# Each purpose adds its own packages to those of the purposes before it. Only what is missing
+# is installed; a machine that has everything is left alone.
 set -euo pipefail
 
-packages=(
+# The viewer: the compiler and build tools, Qt, Qt's Russian translations for its own dialogs,
+# and the fonts the window is drawn in.
+run_packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
     qt6-webengine-dev
     qt6-translations-l10n
+    fonts-dejavu-core fonts-liberation2
+)
+# The package: dpkg-shlibdeps finds the libraries' packages it depends on.
+package_packages=(
+    dpkg-dev
+)
+# The tests and the developer's tools: GoogleTest, clang for the fuzz targets and the
+# formatting and lint checks, a virtual display with a window manager, a tray and a session
+# bus for the end-to-end tests, the X clipboard and pandoc to read what is copied, and the
+# validators of the menu entry and the metainfo.
+test_packages=(
     libgtest-dev libgmock-dev
     clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
     libx11-dev xvfb xauth x11-utils xdotool xclip imagemagick
     dbus-daemon trayer openbox
     pandoc
-    fonts-dejavu-core fonts-liberation2
-    desktop-file-utils appstream dpkg-dev fakeroot
+    desktop-file-utils appstream
 )
+
+purpose=${1:-test}
+case "$purpose" in
+    run) packages=("${run_packages[@]}") ;;
+    package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
+    test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+    *)
+        echo "usage: $0 [run|package|test]" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
