@@ -9,6 +9,11 @@
 # Each screenshot is a scene: a function scene_<name> below that brings the window to what it
 # shows and calls `shoot <name> <window>`. A new screenshot is a new scene_ function and its
 # name in SCENES. Look at every picture before you commit it.
+#
+# The status bar shows the log folder, so the viewer runs with a home of a player's own,
+# /home/player, logs in /home/player/Valmora/logs: a /home seen by the viewer alone, in a
+# mount namespace of its own (unshare; as a user other than root, in a user namespace too),
+# gone with it. Nothing of the machine's own /home is touched or shown.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,25 +29,53 @@ if [ "${BREVOLTA_ON_DISPLAY:-}" != 1 ]; then
     exec "$repo/tests/e2e/run_under_xvfb.sh" "$0" "$build"
 fi
 
-work=$(mktemp -d)
+# On the display: the scenes run in the namespace, the pictures come back through a folder
+# of the run (the repository itself may be under /home).
+if [ "${BREVOLTA_OWN_HOME:-}" != 1 ]; then
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    mkdir "$work/shots"
+    if [ "$(id -u)" -eq 0 ]; then
+        namespace=(unshare --mount --propagation private)
+    else
+        namespace=(unshare --user --map-root-user --mount --propagation private)
+    fi
+    if ! "${namespace[@]}" true 2>/dev/null; then
+        echo "make_screenshots.sh: cannot make a mount namespace (${namespace[*]})" >&2
+        exit 1
+    fi
+    BREVOLTA_OWN_HOME=1 BREVOLTA_WORK=$work "${namespace[@]}" "$0" "$build"
+    mkdir -p "$out"
+    for shot in "$work"/shots/*.png; do
+        cp "$shot" "$out/"
+        echo "wrote docs/screenshots/$(basename "$shot")"
+    done
+    exit 0
+fi
+
+work=$BREVOLTA_WORK
 viewer=
 cleanup() {
     if [ -n "$viewer" ]; then
         kill "$viewer" 2>/dev/null || true
         wait "$viewer" 2>/dev/null || true
     fi
-    rm -rf "$work"
 }
 trap cleanup EXIT
 
 # --- The program folder and the logs ---------------------------------------------------------
 
-# The status bar shows the log folder: a folder named as a player's would be.
-logs="$work/Valmora/logs"
-mkdir -p "$work/program" "$logs" "$work/run"
+# The program folder is copied out first: the build folder may be under /home.
+mkdir -p "$work/program" "$work/run"
 chmod 700 "$work/run"
 cp "$build/brevolta" "$work/program/"
 cp -r "$build/base" "$work/program/" 2>/dev/null || true
+
+# The player's home, and the logs where the game keeps them.
+mount -t tmpfs -o mode=0755 brevolta-screenshots /home
+home=/home/player
+logs="$home/Valmora/logs"
+mkdir -p "$logs"
 
 # A log in the game's code page.
 write_log() {
@@ -138,15 +171,34 @@ settle() {
     done
 }
 
-# Writes the window, with the window manager's frame, to docs/screenshots/<name>.png.
+# Takes the window, with the window manager's frame, for docs/screenshots/<name>.png.
 shoot() {
     settle "$2"
-    import -window "$2" -frame "$out/$1.png"
-    echo "wrote docs/screenshots/$1.png"
+    import -window "$2" -frame "$work/shots/$1.png"
+}
+
+# Types text into the focused field; false when a key was lost on the way: xdotool maps each
+# letter it has no key for onto a spare key first, and a busy viewer can miss a key while its
+# keyboard map changes. The field's text is read back through the clipboard.
+type_into_field() {
+    local text=$1 typed=
+    xdotool type --delay 40 "$text"
+    printf '(nothing copied)' | xclip -selection clipboard
+    xdotool key ctrl+a ctrl+c
+    for _ in $(seq 40); do
+        typed=$(xclip -o -selection clipboard 2>/dev/null || true)
+        [ "$typed" != '(nothing copied)' ] && break
+        sleep 0.05
+    done
+    xdotool key End
+    if [ "$typed" != "$text" ]; then
+        echo "make_screenshots.sh: \"$text\" arrived as \"$typed\"; the scene again" >&2
+        return 1
+    fi
 }
 
 start_viewer() {
-    env -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work/run" "$work/program/brevolta" &
+    env -u QT_QPA_PLATFORM HOME="$home" XDG_RUNTIME_DIR="$work/run" "$work/program/brevolta" &
     viewer=$!
     main=$(wait_window "Brevolta ver. $version")
     xdotool windowactivate --sync "$main" >/dev/null 2>&1 || true
@@ -176,7 +228,7 @@ scene_find-bar() {
     click "$main" 60 560
     xdotool type --window "$main" 2
     xdotool key ctrl+f
-    xdotool type --delay 40 'спасибо'
+    type_into_field 'спасибо' || return 1
     xdotool key Return
     shoot find-bar "$main"
 }
@@ -190,9 +242,18 @@ scene_settings() {
     shoot settings "$dialog"
 }
 
-mkdir -p "$out"
+# A scene that fails (returns false) runs again in a viewer started anew, up to three times.
 for scene in $SCENES; do
-    start_viewer
-    "scene_$scene"
-    stop_viewer
+    for attempt in 1 2 3; do
+        start_viewer
+        if "scene_$scene"; then
+            stop_viewer
+            break
+        fi
+        stop_viewer
+        if [ "$attempt" = 3 ]; then
+            echo "make_screenshots.sh: scene $scene failed" >&2
+            exit 1
+        fi
+    done
 done
