@@ -4,6 +4,8 @@
 #include "core/io/file_io.h"
 #include "core/io/profile_ini.h"
 
+#include "support/without_root_rights.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -20,6 +22,7 @@
 namespace brevolta {
 namespace {
 
+using test_support::WithoutRootRights;
 using Calls = std::vector<std::string>;
 
 const char* nameOf(WindowShowState s) {
@@ -431,13 +434,16 @@ TEST_F(ConfigFile, FailedSaveKeepsTheStreams) {
 }
 
 TEST_F(ConfigFile, ReadOnlyConfigKeepsTheStreams) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root may write read-only files";
-    }
     put("[Form]\r\n");
+    // Root saves as "nobody": the folder is open to everyone, the file read-only.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(ini_.path()).constData(), 0444), 0);
     load();
-    EXPECT_THROW(save(), AppError);
+    {
+        const WithoutRootRights rights;
+        ASSERT_TRUE(rights.inEffect());
+        EXPECT_THROW(save(), AppError);
+    }
     EXPECT_FALSE(streamsReleased());
     EXPECT_EQ(contents(), "[Form]\r\n");
 }

@@ -90,6 +90,10 @@ protected:
         EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
         return st.st_mode & 07777;
     }
+    // Lets the user "nobody" into the test's folder, which QTemporaryDir makes 0700.
+    void openToEveryone() const {
+        ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    }
     QStringList entries() const {
         return QDir(dir_.path())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -165,12 +169,16 @@ TEST_F(FileIo, ReadErrorsNameTheFullPathAndTheReason) {
 }
 
 TEST_F(FileIo, UnreadableFileIsAnOpenError) {
-    if (runningAsRoot()) {
-        GTEST_SKIP() << "root reads every file";
-    }
+    openToEveryone();
     put(path("locked.log"), "x");
     ASSERT_TRUE(QFile::setPermissions(path("locked.log"), QFileDevice::WriteOwner));
-    EXPECT_EQ(messageOf([&] { readWholeFile(path("locked.log")); }),
+    QString message;
+    {
+        const WithoutRootRights rights;
+        ASSERT_TRUE(rights.inEffect());
+        message = messageOf([&] { readWholeFile(path("locked.log")); });
+    }
+    EXPECT_EQ(message,
               QStringLiteral("Cannot open file \"%1\". Permission denied").arg(path("locked.log")));
 }
 
@@ -313,24 +321,30 @@ TEST_F(FileIo, ReplaceRefusesTargetsItCannotCreate) {
 }
 
 TEST_F(FileIo, ReplaceRespectsReadOnlyFilesAndFolders) {
-    if (runningAsRoot()) {
-        GTEST_SKIP() << "root may write read-only files and folders";
-    }
+    openToEveryone();
     put(path("config.ini"), "old");
     ASSERT_EQ(::chmod(QFile::encodeName(path("config.ini")).constData(), 0444), 0);
-    EXPECT_EQ(
-        messageOf([&] { replaceFileSafely(path("config.ini"), "new"); }),
-        QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path("config.ini")));
-    EXPECT_EQ(contents(path("config.ini")), "old");
-
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("locked")));
     put(path("locked/config.ini"), "old");
+    // Writable by everyone, in a folder nobody may write into.
+    ASSERT_EQ(::chmod(QFile::encodeName(path("locked/config.ini")).constData(), 0666), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(path("locked")).constData(), 0555), 0);
-    EXPECT_EQ(messageOf([&] { replaceFileSafely(path("locked/config.ini"), "new"); }),
-              QStringLiteral("Cannot create file \"%1\". Permission denied")
-                  .arg(path("locked/config.ini")));
-    EXPECT_EQ(contents(path("locked/config.ini")), "old");
+    QString readOnlyFile;
+    QString readOnlyFolder;
+    {
+        const WithoutRootRights rights;
+        ASSERT_TRUE(rights.inEffect());
+        readOnlyFile = messageOf([&] { replaceFileSafely(path("config.ini"), "new"); });
+        readOnlyFolder = messageOf([&] { replaceFileSafely(path("locked/config.ini"), "new"); });
+    }
     ::chmod(QFile::encodeName(path("locked")).constData(), 0755);
+    EXPECT_EQ(
+        readOnlyFile,
+        QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path("config.ini")));
+    EXPECT_EQ(contents(path("config.ini")), "old");
+    EXPECT_EQ(readOnlyFolder, QStringLiteral("Cannot create file \"%1\". Permission denied")
+                                  .arg(path("locked/config.ini")));
+    EXPECT_EQ(contents(path("locked/config.ini")), "old");
 }
 
 // --- Saving a file the player names ----------------------------------------------------------
@@ -406,7 +420,7 @@ TEST_F(FileIo, FailedSaveInPlaceNamesTheReason) {
 // cannot be made there, and config.ini, which is only ever replaced whole, is refused.
 TEST_F(FileIo, SaveIntoAFolderThePlayerMayNotWriteWritesAWritableTargetInPlace) {
     // Root becomes nobody for the saving: the folders on the way stay open to every user.
-    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    openToEveryone();
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("locked")));
     put(path("locked/a.log"), "old content");
     ASSERT_EQ(::chmod(QFile::encodeName(path("locked/a.log")).constData(), 0666), 0);
@@ -439,7 +453,7 @@ TEST_F(FileIo, SaveOverAnotherUsersFileInAStickyFolderWritesItInPlace) {
     if (!runningAsRoot()) {
         GTEST_SKIP() << "needs a file of another user";
     }
-    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    openToEveryone();
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("shared")));
     ASSERT_EQ(::chmod(QFile::encodeName(path("shared")).constData(), 01777), 0);
     put(path("shared/a.log"), "old content");

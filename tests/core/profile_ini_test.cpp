@@ -4,6 +4,7 @@
 #include "core/io/file_io.h"
 
 #include "support/error_message.h"
+#include "support/without_root_rights.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ namespace brevolta {
 namespace {
 
 using test_support::messageOf;
+using test_support::WithoutRootRights;
 
 class ProfileIniTest : public ::testing::Test {
 protected:
@@ -244,20 +246,32 @@ TEST_F(ProfileIniTest, UnwritablePlacesFail) {
 }
 
 TEST_F(ProfileIniTest, ReadOnlyFileOrFolderFails) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root may write read-only files and folders";
-    }
+    // Root writes as "nobody", for whom only the one refusal under test stands: first a
+    // read-only file in a folder open to everyone, then a file open to everyone in a
+    // read-only folder.
+    const QByteArray folder = QFile::encodeName(dir_.path());
+    const QByteArray file = QFile::encodeName(iniPath());
     put("[a]\r\nk=1\r\n");
-    ASSERT_EQ(::chmod(QFile::encodeName(iniPath()).constData(), 0444), 0);
-    EXPECT_EQ(messageOf([&] { ini_.writeString("a", "k", "2"); }),
-              QStringLiteral("Unable to write to %1").arg(iniPath()));
-    ASSERT_EQ(::chmod(QFile::encodeName(iniPath()).constData(), 0644), 0);
-
-    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0555), 0);
-    EXPECT_EQ(messageOf([&] { ini_.writeString("a", "k", "2"); }),
-              QStringLiteral("Unable to write to %1").arg(iniPath()));
-    ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
-    EXPECT_EQ(contents(), "[a]\r\nk=1\r\n");
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        mode_t fileMode;
+    };
+    const Case cases[] = {{"read-only file", 0777, 0444}, {"read-only folder", 0555, 0666}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(::chmod(folder.constData(), c.folderMode), 0);
+        ASSERT_EQ(::chmod(file.constData(), c.fileMode), 0);
+        QString message;
+        {
+            const WithoutRootRights rights;
+            ASSERT_TRUE(rights.inEffect());
+            message = messageOf([&] { ini_.writeString("a", "k", "2"); });
+        }
+        ::chmod(folder.constData(), 0755);
+        EXPECT_EQ(message, QStringLiteral("Unable to write to %1").arg(iniPath())) << c.what;
+        EXPECT_EQ(contents(), "[a]\r\nk=1\r\n") << c.what;
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("config.ini")}) << c.what;
+    }
 }
 
 TEST_F(ProfileIniTest, GarbageNeverBreaksReadingOrWriting) {
