@@ -14,9 +14,12 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <csignal>
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +69,54 @@ ssize_t failAfterTenBytes(int fd, const void* data, std::size_t size) {
     bytesBeforeFailure += n;
     return ::write(fd, data, n);
 }
+
+// Every exclusive create fails with this error: the new file beside a target cannot be made,
+// while the target itself opens as it would.
+int exclusiveCreateError = 0;
+int failingExclusiveCreate(const char* name, int flags, mode_t mode) {
+    if ((flags & O_EXCL) != 0) {
+        errno = exclusiveCreateError;
+        return -1;
+    }
+    return ::open(name, flags, mode);
+}
+
+// A file system that cannot reserve room ahead (FAT, CIFS, older NFS).
+int unsupportedFallocate(int, int, off_t, off_t) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+int fullDiskSync(int) {
+    errno = ENOSPC;
+    return -1;
+}
+
+// Files of the process may not grow past `bytes` while it lives; a write past it fails with
+// "File too large" instead of killing the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, savedSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool isSet() const { return set_; }
+
+private:
+    rlimit saved_{};
+    void (*savedSignal_)(int) = nullptr;
+    bool set_ = false;
+};
 
 class FileIo : public ::testing::Test {
 protected:
@@ -375,45 +426,135 @@ TEST_F(FileIo, TheLongestNamesAreReplacedAndSaved) {
     }
 }
 
-TEST_F(FileIo, SaveWritesATargetWithOtherLinksInPlace) {
-    put(path("a.log"), "old content, longer than the new one");
-    ASSERT_EQ(::link(QFile::encodeName(path("a.log")).constData(),
-                     QFile::encodeName(path("b.log")).constData()),
-              0);
-    const ino_t inode = inodeOf(path("a.log"));
+// Where the file system reserves room ahead and where it cannot.
+const detail::FallocateCall kFallocateRoutes[] = {&::fallocate, &unsupportedFallocate};
 
-    saveFileSafely(path("a.log"), "new");
-    EXPECT_EQ(contents(path("a.log")), "new");
-    EXPECT_EQ(contents(path("b.log")), "new");
-    const QByteArray big(3 * 1024 * 1024 + 5, 'q');
-    saveFileSafely(path("b.log"), big);
-    EXPECT_EQ(contents(path("a.log")), big);
-    EXPECT_EQ(inodeOf(path("a.log")), inode);
-    EXPECT_EQ(inodeOf(path("b.log")), inode);
-    EXPECT_EQ(entries(), (QStringList{QStringLiteral("a.log"), QStringLiteral("b.log")}));
+TEST_F(FileIo, SaveWritesATargetWithOtherLinksInPlace) {
+    for (const detail::FallocateCall route : kFallocateRoutes) {
+        SCOPED_TRACE(route == &::fallocate ? "room reserved" : "no room reserved");
+        const auto guard = replaceHook(detail::fallocateCall, route);
+        put(path("a.log"), "old content, longer than the new one");
+        ASSERT_EQ(::link(QFile::encodeName(path("a.log")).constData(),
+                         QFile::encodeName(path("b.log")).constData()),
+                  0);
+        const ino_t inode = inodeOf(path("a.log"));
+
+        saveFileSafely(path("a.log"), "new");
+        EXPECT_EQ(contents(path("a.log")), "new");
+        EXPECT_EQ(contents(path("b.log")), "new");
+        const QByteArray big(3 * 1024 * 1024 + 5, 'q');
+        saveFileSafely(path("b.log"), big);
+        EXPECT_EQ(contents(path("a.log")), big);
+        EXPECT_EQ(inodeOf(path("a.log")), inode);
+        EXPECT_EQ(inodeOf(path("b.log")), inode);
+        EXPECT_EQ(entries(), (QStringList{QStringLiteral("a.log"), QStringLiteral("b.log")}));
+        ASSERT_TRUE(QFile::remove(path("a.log")) && QFile::remove(path("b.log")));
+    }
 }
 
-TEST_F(FileIo, FailedSaveInPlaceNamesTheReason) {
+// A disk too full for the longer content is found before a byte of the old content is
+// overwritten, whether the file system reserves room ahead or not.
+TEST_F(FileIo, FailedSaveInPlaceNamesTheReasonAndKeepsTheOldContent) {
     const QByteArray old("old content");
-    put(path("a.log"), old);
-    ASSERT_EQ(::link(QFile::encodeName(path("a.log")).constData(),
-                     QFile::encodeName(path("b.log")).constData()),
-              0);
-    {
-        // Nothing written yet: the old content is still whole.
-        const auto guard = replaceHook(detail::writeCall, &failingWrite);
-        EXPECT_EQ(messageOf([&] { saveFileSafely(path("a.log"), QByteArray(100, 'n')); }),
-                  QStringLiteral("Cannot write to file \"%1\". No space left on device")
-                      .arg(path("a.log")));
+    const QString target = path("a.log");
+    struct Case {
+        const char* what;
+        detail::FallocateCall fallocate;
+        detail::WriteCall write;
+        detail::SyncCall sync;
+        rlim_t sizeLimit;  // 0: none
+        QString reason;
+    };
+    const Case cases[] = {
+        {"the size limit refuses the room", &::fallocate, &::write, &::fsync,
+         static_cast<rlim_t>(old.size()), QStringLiteral("File too large")},
+        {"no room reserved, the size limit refuses the first byte past the old end",
+         &unsupportedFallocate, &::write, &::fsync, static_cast<rlim_t>(old.size()),
+         QStringLiteral("File too large")},
+        {"no room reserved, the disk fills ten bytes past the old end", &unsupportedFallocate,
+         &failAfterTenBytes, &::fsync, 0, QStringLiteral("No space left on device")},
+        {"no room reserved, the flush finds the disk full", &unsupportedFallocate, &::write,
+         &fullDiskSync, 0, QStringLiteral("No space left on device")},
+        {"nothing written at all", &::fallocate, &failingWrite, &::fsync, 0,
+         QStringLiteral("No space left on device")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(target, old);
+        ASSERT_EQ(::link(QFile::encodeName(target).constData(),
+                         QFile::encodeName(path("b.log")).constData()),
+                  0);
+        QString message;
+        {
+            const auto fallocateGuard = replaceHook(detail::fallocateCall, c.fallocate);
+            const auto writeGuard = replaceHook(detail::writeCall, c.write);
+            const auto syncGuard = replaceHook(detail::syncCall, c.sync);
+            bytesBeforeFailure = 0;
+            std::optional<FileSizeLimit> limit;
+            if (c.sizeLimit != 0) {
+                limit.emplace(c.sizeLimit);
+                ASSERT_TRUE(limit->isSet());
+            }
+            message = messageOf([&] { saveFileSafely(target, QByteArray(100, 'n')); });
+        }
+        EXPECT_EQ(message, QStringLiteral("Cannot write to file \"%1\". %2").arg(target, c.reason));
         EXPECT_EQ(contents(path("b.log")), old);
+        EXPECT_EQ(entries(), (QStringList{QStringLiteral("a.log"), QStringLiteral("b.log")}));
+        ASSERT_TRUE(QFile::remove(path("b.log")));
     }
-    {
-        const auto guard = replaceHook(detail::syncCall, &failingSync);
-        EXPECT_EQ(
-            messageOf([&] { saveFileSafely(path("a.log"), "n"); }),
-            QStringLiteral("Cannot write to file \"%1\". Input/output error").arg(path("a.log")));
+    // A flush that fails once the new content is in place still reports it.
+    ASSERT_EQ(
+        ::link(QFile::encodeName(target).constData(), QFile::encodeName(path("b.log")).constData()),
+        0);
+    const auto guard = replaceHook(detail::syncCall, &failingSync);
+    EXPECT_EQ(messageOf([&] { saveFileSafely(target, "n"); }),
+              QStringLiteral("Cannot write to file \"%1\". Input/output error").arg(target));
+}
+
+// The target is written in place only where its folder refuses the player a new file; a new
+// file that fails for any other reason would not fit on the disk in place either, and the
+// target is left whole.
+TEST_F(FileIo, SaveWritesInPlaceOnlyWhereTheFolderRefusesANewFile) {
+    const QString target = path("a.log");
+    struct Case {
+        int error;
+        QString reason;  // empty: written in place
+    };
+    const Case cases[] = {
+        {EACCES, QString()},
+        {EPERM, QString()},
+        {ENOSPC, QStringLiteral("No space left on device")},
+        {EDQUOT, QStringLiteral("Disk quota exceeded")},
+        {EMFILE, QStringLiteral("Too many open files")},
+        {EIO, QStringLiteral("Input/output error")},
+        {EROFS, QStringLiteral("Read-only file system")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        put(target, "old content");
+        const ino_t inode = inodeOf(target);
+        exclusiveCreateError = c.error;
+        QString message;
+        QString freshMessage;
+        {
+            const auto guard = replaceHook(detail::openCall, &failingExclusiveCreate);
+            message = messageOf([&] { saveFileSafely(target, "new"); });
+            // A name that is not there yet has no file to write in place.
+            freshMessage = messageOf([&] { saveFileSafely(path("fresh.log"), "new"); });
+        }
+        if (c.reason.isEmpty()) {
+            EXPECT_EQ(message, QStringLiteral("(no error)"));
+            EXPECT_EQ(contents(target), "new");
+        } else {
+            EXPECT_EQ(message,
+                      QStringLiteral("Cannot create file \"%1\". %2").arg(target, c.reason));
+            EXPECT_EQ(contents(target), "old content");
+        }
+        EXPECT_EQ(freshMessage, QStringLiteral("Cannot create file \"%1\". %2")
+                                    .arg(path("fresh.log"), systemErrorReason(c.error)));
+        EXPECT_EQ(inodeOf(target), inode);
+        EXPECT_EQ(entries(), QStringList{QStringLiteral("a.log")});
     }
-    EXPECT_EQ(entries(), (QStringList{QStringLiteral("a.log"), QStringLiteral("b.log")}));
 }
 
 // The player may write the file but not the folder: the file is saved in place, a new file

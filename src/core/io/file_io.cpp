@@ -7,13 +7,13 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -31,6 +31,10 @@ namespace detail {
 
 WriteCall writeCall = &::write;
 SyncCall syncCall = &::fsync;
+OpenCall openCall = [](const char* name, int flags, mode_t mode) {
+    return ::open(name, flags, mode);
+};
+FallocateCall fallocateCall = &::fallocate;
 
 }  // namespace detail
 
@@ -60,7 +64,7 @@ int closeNow(int& fd) {
 int openRetrying(const char* name, int flags, mode_t mode = 0) {
     int fd;
     do {
-        fd = ::open(name, flags, mode);
+        fd = detail::openCall(name, flags, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -194,18 +198,35 @@ int syncFile(int fd) {
     return error == EINVAL || error == ENOTSUP ? 0 : error;
 }
 
-// The file a path finally names, following symbolic links, so that replacing it keeps the
-// link and changes what it points to.
-QString resolveLinks(const QString& path) {
-    QString target = path;
+// The path made absolute, as bytes.
+QByteArray absoluteNativePath(const QByteArray& nativePath) {
+    if (nativePath.startsWith('/')) {
+        return nativePath;
+    }
+    return QFile::encodeName(QDir::currentPath()) + '/' + nativePath;
+}
+
+// The file an absolute path finally names, following symbolic links, so that replacing it
+// keeps the link and changes what it points to. Works on the bytes, so a name in any
+// encoding is followed.
+QByteArray resolveLinks(QByteArray path) {
     for (int depth = 0; depth < 40; ++depth) {
-        const QFileInfo info(target);
-        if (!info.isSymLink()) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             break;
         }
-        target = info.symLinkTarget();
+        QByteArray target(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(path.constData(), target.data(), std::size_t{PATH_MAX});
+        if (n <= 0 || n >= PATH_MAX) {
+            break;
+        }
+        target.resize(n);
+        if (!target.startsWith('/')) {
+            target.prepend(path.left(path.lastIndexOf('/') + 1));
+        }
+        path = target;
     }
-    return target;
+    return path;
 }
 
 }  // namespace
@@ -354,17 +375,22 @@ void writeWholeFile(const QString& path, QByteArrayView bytes) {
 
 namespace {
 
-// Writes the target itself: opened without emptying it, its room for the new content
-// reserved where the file system can do that, then overwritten and cut to the new length.
-// The content is complete in memory before the target is touched, and a disk too full for it
-// is found while the old content is still whole. An existing target is opened without
-// O_CREAT, which the system refuses for another user's file in a sticky folder even where
-// that file may be written.
-void writeInPlace(const QByteArray& targetName, const QString& shown, QByteArrayView bytes,
-                  bool exists) {
-    int fd =
-        openRetrying(targetName.constData(),
-                     O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (exists ? 0 : O_CREAT), 0666);
+// Whether fallocate failed only because the file system cannot reserve room that way.
+bool cannotReserve(int error) {
+    return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+// Writes an existing target itself, once the whole new content is ready in memory: opened
+// without emptying it, and made long enough for the new content before a byte of the old
+// one is overwritten. The room is reserved where the file system can do that, and the part
+// of the new content that lies beyond the old end is written there and flushed first, on
+// every file system: a full disk or quota then shows while the old content is still whole,
+// and the file is cut back to its old length. Only after that is the old content
+// overwritten, over room it already has, and cut to the new length. Opened without O_CREAT,
+// which the system refuses for another user's file in a sticky folder even where that file
+// may be written.
+void writeInPlace(const QByteArray& targetName, const QString& shown, QByteArrayView bytes) {
+    int fd = openRetrying(targetName.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         throw AppError(cannotCreateFileMessage(shown, systemErrorReason(errno)));
     }
@@ -383,15 +409,32 @@ void writeInPlace(const QByteArray& targetName, const QString& shown, QByteArray
     if (!S_ISREG(st.st_mode)) {
         throw AppError(cannotCreateFileMessage(shown, notRegularFileReason()));
     }
-    if (bytes.size() > st.st_size &&
-        ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
-        throw failWrite(errno);
+    const qsizetype oldSize = static_cast<qsizetype>(st.st_size);
+    if (bytes.size() > oldSize) {
+        if (detail::fallocateCall(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size())) !=
+                0 &&
+            !cannotReserve(errno)) {
+            throw failWrite(errno);
+        }
+        int error = ::lseek(fd, static_cast<off_t>(oldSize), SEEK_SET) < 0 ? errno : 0;
+        if (error == 0) {
+            error = writeAll(fd, bytes.data() + oldSize, bytes.size() - oldSize);
+        }
+        if (error == 0) {
+            error = syncFile(fd);
+        }
+        if (error != 0) {
+            [[maybe_unused]] const int ignored = ::ftruncate(fd, static_cast<off_t>(oldSize));
+            throw failWrite(error);
+        }
+        if (::lseek(fd, 0, SEEK_SET) < 0) {
+            throw failWrite(errno);
+        }
     }
-    if (const int error = writeAll(fd, bytes.data(), bytes.size())) {
+    if (const int error = writeAll(fd, bytes.data(), std::min(bytes.size(), oldSize))) {
         throw failWrite(error);
     }
-    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+    if (bytes.size() < oldSize && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
         throw failWrite(errno);
     }
     if (const int error = syncFile(fd)) {
@@ -402,13 +445,20 @@ void writeInPlace(const QByteArray& targetName, const QString& shown, QByteArray
     }
 }
 
+// Why a folder gives no new file to a process that may still write a file in it: its
+// rights (EACCES), or an attribute or a rule of the file system (EPERM). Any other failure
+// (a full disk, a quota, too many open files, an input/output error) would hit the target
+// too, and a read-only file system refuses the target as well.
+bool folderRefusesNewFiles(int error) {
+    return error == EACCES || error == EPERM;
+}
+
 // What replaceFile does with a target it cannot put a new file in the place of.
 enum class Unswappable { Refuse, WriteInPlace };
 
-void replaceFile(const QString& path, QByteArrayView bytes, Unswappable unswappable) {
-    const QString shown = fullPath(path);
-    const QString target = resolveLinks(shown);
-    const QByteArray targetName = QFile::encodeName(target);
+void replaceFile(const QByteArray& nativePath, QByteArrayView bytes, Unswappable unswappable) {
+    const QString shown = fullPath(nativePathText(nativePath));
+    const QByteArray targetName = resolveLinks(absoluteNativePath(nativePath));
     const bool inPlaceAllowed = unswappable == Unswappable::WriteInPlace;
     auto cannotCreate = [&shown](const QString& reason) {
         return AppError(cannotCreateFileMessage(shown, reason));
@@ -435,12 +485,12 @@ void replaceFile(const QString& path, QByteArrayView bytes, Unswappable unswappa
 
     // A new file would split the target from its other names.
     if (inPlaceAllowed && exists && st.st_nlink > 1) {
-        writeInPlace(targetName, shown, bytes, exists);
+        writeInPlace(targetName, shown, bytes);
         return;
     }
 
-    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash <= 0 ? QStringLiteral("/") : target.left(slash);
+    const qsizetype slash = targetName.lastIndexOf('/');
+    const QByteArray folder = slash <= 0 ? QByteArray("/") : targetName.left(slash);
 
     // A new, unique file beside the target, under a short name of its own that fits in any
     // folder the target's name fits in; the umask applies to a new target's mode.
@@ -448,18 +498,19 @@ void replaceFile(const QString& path, QByteArrayView bytes, Unswappable unswappa
     QByteArray tempName;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        const QString suffix =
-            QString::number(QRandomGenerator::global()->generate64(), 36).rightJustified(13, u'0');
-        tempName = QFile::encodeName(folder + QStringLiteral("/.brevolta-") + suffix +
-                                     QStringLiteral(".tmp"));
+        const QByteArray suffix = QByteArray::number(QRandomGenerator::global()->generate64(), 36)
+                                      .rightJustified(13, '0');
+        tempName = folder + "/.brevolta-" + suffix + ".tmp";
         fd = openRetrying(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) {
-            // A folder the player may not write into; the target itself may still be writable.
-            if (inPlaceAllowed) {
-                writeInPlace(targetName, shown, bytes, exists);
+            const int error = errno;
+            // A folder the player may not write into; the target itself may still be
+            // writable.
+            if (inPlaceAllowed && exists && folderRefusesNewFiles(error)) {
+                writeInPlace(targetName, shown, bytes);
                 return;
             }
-            throw cannotCreate(systemErrorReason(errno));
+            throw cannotCreate(systemErrorReason(error));
         }
     }
     if (fd < 0) {
@@ -498,17 +549,16 @@ void replaceFile(const QString& path, QByteArrayView bytes, Unswappable unswappa
     if (::rename(tempName.constData(), targetName.constData()) != 0) {
         const int error = errno;
         // A folder with the sticky bit lets only the owner replace a file it may write.
-        if (inPlaceAllowed && (error == EPERM || error == EACCES)) {
+        if (inPlaceAllowed && exists && (error == EPERM || error == EACCES)) {
             ::unlink(tempName.constData());
-            writeInPlace(targetName, shown, bytes, exists);
+            writeInPlace(targetName, shown, bytes);
             return;
         }
         throw failWrite(error);
     }
 
     // Make the rename itself durable; the new content is in place either way.
-    const QByteArray folderName = QFile::encodeName(folder);
-    const int dirFd = openRetrying(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = openRetrying(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
@@ -518,11 +568,15 @@ void replaceFile(const QString& path, QByteArrayView bytes, Unswappable unswappa
 }  // namespace
 
 void replaceFileSafely(const QString& path, QByteArrayView bytes) {
-    replaceFile(path, bytes, Unswappable::Refuse);
+    replaceFile(QFile::encodeName(path), bytes, Unswappable::Refuse);
 }
 
 void saveFileSafely(const QString& path, QByteArrayView bytes) {
-    replaceFile(path, bytes, Unswappable::WriteInPlace);
+    saveFileSafely(QFile::encodeName(path), bytes);
+}
+
+void saveFileSafely(const QByteArray& nativePath, QByteArrayView bytes) {
+    replaceFile(nativePath, bytes, Unswappable::WriteInPlace);
 }
 
 }  // namespace brevolta

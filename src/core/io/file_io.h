@@ -60,11 +60,15 @@ void writeWholeFile(const QString& path, QByteArrayView bytes);
 // create a file in fails with the create error.
 void replaceFileSafely(const QString& path, QByteArrayView bytes);
 
-// The same for a file the player saves, which no valid target refuses: where no new file can
-// take the target's place (a folder the player may not write into, a sticky folder) or should
-// (a target with other hard links, which must keep seeing it), the target is written in place
-// once the whole new content is ready, with its room on the disk reserved first.
+// The same for a file the player saves, which no valid target refuses: where the folder
+// refuses the player a new file (its rights, a sticky folder) or a new file should not take
+// the target's place (a target with other hard links, which must keep seeing it), the
+// existing target is written in place once the whole new content is ready, with its room on
+// the disk made first, so a full disk leaves its old content whole. Any other failure to make
+// the new file (a full disk, a quota, too many open files) is reported as the create error
+// and leaves the target as it was.
 void saveFileSafely(const QString& path, QByteArrayView bytes);
+void saveFileSafely(const QByteArray& nativePath, QByteArrayView bytes);
 
 // "Cannot write to file "<path>". <reason>".
 QString cannotWriteFileMessage(const QString& path, const QString& reason);
@@ -92,11 +96,16 @@ private:
 
 namespace detail {
 
-// The system calls the writers go through; tests replace them to make a write fail.
+// The system calls the readers and writers go through; tests replace them to make a call
+// fail.
 using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
 using SyncCall = int (*)(int fd);
+using OpenCall = int (*)(const char* name, int flags, mode_t mode);
+using FallocateCall = int (*)(int fd, int mode, off_t offset, off_t length);
 extern WriteCall writeCall;
 extern SyncCall syncCall;
+extern OpenCall openCall;
+extern FallocateCall fallocateCall;
 
 }  // namespace detail
 
