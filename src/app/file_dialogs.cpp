@@ -1,7 +1,9 @@
 #include "app/file_dialogs.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 
 namespace brevolta {
 
@@ -32,6 +34,16 @@ std::optional<QString> PlatformFileDialogs::selectSaveFile(QWidget* parent, cons
         return std::nullopt;
     }
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
+bool askToReplace(QWidget* parent, const QString& fileName) {
+    // The save dialog's own texts, so Qt's translations give them in the player's language.
+    const QString title = QCoreApplication::translate("QFileDialog", "Save As");
+    const QString question =
+        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+            .arg(fileName);
+    return QMessageBox::warning(parent, title, question, QMessageBox::Yes | QMessageBox::No,
+                                QMessageBox::No) == QMessageBox::Yes;
 }
 
 }  // namespace brevolta

@@ -24,6 +24,11 @@ public:
                                                   const QString& folder) = 0;
 };
 
+// The question the save dialog asks before it replaces a file, in its own words, title and
+// buttons: "<name> already exists. Do you want to replace it?", Yes or No, No the default.
+// For a file the dialog could not show and so did not ask about. True on Yes.
+bool askToReplace(QWidget* parent, const QString& fileName);
+
 // The platform's own dialogs.
 class PlatformFileDialogs : public FileDialogs {
 public:

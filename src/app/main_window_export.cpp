@@ -2,7 +2,10 @@
 #include "app/main_window.h"
 
 #include "core/io/file_io.h"
+#include "core/logview/log_listing.h"
 #include "core/text/line_list.h"
+
+#include <QFileInfo>
 
 namespace brevolta {
 
@@ -26,11 +29,18 @@ void MainWindow::Save_fileExecute() {
     if (!path) {
         return;
     }
+    // The dialog lists names as text, so a log whose name is in code page 1251 was neither
+    // shown nor asked about: the name chosen is that log's, as the tree reads it, and saving
+    // beside it under the name in UTF-8 would make a second log that reads the same.
+    const SaveTarget target = saveTarget(*path);
+    if (target.readsAlike && !askToReplace(this, QFileInfo(*path).fileName())) {
+        return;
+    }
     state_.filteredText->rewind();
     const LineList lines = LineList::fromBytes(state_.filteredText->remaining());
     // The proposed target is the shown log itself: the new content replaces it only once
     // every byte is ready, so a failed write never destroys the player's log.
-    saveFileSafely(*path, lines.toBytes());
+    saveFileSafely(target.nativePath, lines.toBytes());
 }
 
 }  // namespace brevolta

@@ -426,6 +426,29 @@ TEST_F(FileIo, TheLongestNamesAreReplacedAndSaved) {
     }
 }
 
+// A name in code page 1251 is saved by its bytes, through a link named so too, and no file
+// with the name in UTF-8 appears beside it.
+TEST_F(FileIo, SaveWritesANameInAnyEncodingByItsBytes) {
+    const QByteArray folder = QFile::encodeName(dir_.path());
+    const QByteArray log = folder + "/\xca\xeb\xe0\xed.log";
+    const QByteArray link = folder + "/\xf1\xf1\xfb\xeb\xea\xe0.log";
+    const int fd = ::open(log.constData(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(::symlink("\xca\xeb\xe0\xed.log", link.constData()), 0);
+    saveFileSafely(log, "first");
+    saveFileSafely(link, "second");
+    EXPECT_EQ(readWholeFile(log), "second");
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(test_support::nativeEntries(folder),
+              (QByteArrayList{"\xca\xeb\xe0\xed.log", "\xf1\xf1\xfb\xeb\xea\xe0.log"}));
+    EXPECT_EQ(messageOf([&] { saveFileSafely(QByteArray(folder + "/\xc0/x.log"), "x"); }),
+              QStringLiteral("Cannot create file \"%1\". No such file or directory")
+                  .arg(path(QString::fromUtf8("А/x.log"))));
+}
+
 // Where the file system reserves room ahead and where it cannot.
 const detail::FallocateCall kFallocateRoutes[] = {&::fallocate, &unsupportedFallocate};
 

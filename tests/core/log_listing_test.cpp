@@ -188,5 +188,42 @@ TEST_F(ListLogFilesTest, AFolderWithoutItsSeparatorListsAndBuildsTheSamePaths) {
     EXPECT_EQ(logFilePath(QStringLiteral("/"), "a.log"), QByteArray("/a.log"));
 }
 
+// The save dialog gives back text; a log whose name is in code page 1251 is found by the name
+// it reads as, and only where nothing is there under the text's own bytes.
+TEST_F(ListLogFilesTest, ASaveTargetIsTheFileThatReadsAsTheChosenName) {
+    const QString clan = QString::fromUtf8("Клан 2026-12-11.log");
+    const QString war = QString::fromUtf8("Война.log");
+    const QString folderName = QString::fromUtf8("Папка.log");
+    file(toCp1251(clan));
+    file(toCp1251(war));
+    file(war);
+    ASSERT_EQ(::mkdir(pathOf(toCp1251(folderName)).constData(), 0755), 0);
+    struct Case {
+        QString chosen;
+        QByteArray target;
+        bool readsAlike;
+    };
+    const Case cases[] = {
+        {clan, toCp1251(clan), true},
+        // The name in UTF-8 is there: the dialog listed it and asked.
+        {war, QFile::encodeName(war), false},
+        // A folder is no file to save over.
+        {folderName, QFile::encodeName(folderName), false},
+        // Nothing reads alike: a new file under the text's bytes.
+        {QString::fromUtf8("клан 2026-12-11.log"),
+         QFile::encodeName(QString::fromUtf8("клан 2026-12-11.log")), false},
+        {QStringLiteral("new.log"), "new.log", false},
+    };
+    for (const Case& c : cases) {
+        const SaveTarget target = saveTarget(folder() + c.chosen);
+        EXPECT_EQ(target.nativePath, pathOf(c.target)) << c.chosen.toStdString();
+        EXPECT_EQ(target.readsAlike, c.readsAlike) << c.chosen.toStdString();
+    }
+    // A folder that is not there, or is not a folder, holds nothing alike.
+    const QString nowhere = folder() + QStringLiteral("none/") + clan;
+    EXPECT_EQ(saveTarget(nowhere).nativePath, QFile::encodeName(nowhere));
+    EXPECT_FALSE(saveTarget(nowhere).readsAlike);
+}
+
 }  // namespace
 }  // namespace brevolta

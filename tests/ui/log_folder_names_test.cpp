@@ -3,12 +3,20 @@
 // through the main window as a person does it, with the mouse and the keys.
 #include "main_window_fixture.h"
 
+#include "platform/qt_translations.h"
 #include "support/native_names.h"
 #include "support/without_root_rights.h"
 #include "widgets/group_bar.h"
 #include "widgets/status_pane.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTranslator>
+
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -235,20 +243,111 @@ TEST_F(LogFolderNamesTest, AFolderWithoutItsSeparatorOpensItsFilesAndIsWrittenBa
                     .contains("\r\nPathDir_log=" + toCp1251(folder) + "\r\n"));
 }
 
-// The save dialog proposes the name as it reads. The path it gives back is text, so the saved
-// copy of a 1251-named log gets the name in the file system's own encoding, beside the
-// original, which stays as it was.
-TEST_F(LogFolderNamesTest, SavingProposesTheNameAsItReads) {
+// The save dialog proposes the name as it reads. The path it gives back is text, which cannot
+// spell a name in code page 1251, and the dialog, which lists names as text, neither showed
+// that log nor asked before replacing it. The name chosen is still that log's: the program
+// asks the dialog's own question, in Qt's Russian; "No" (the default, taken with Enter)
+// writes nothing, "Yes" saves over the log, and no second log that reads the same appears.
+TEST_F(LogFolderNamesTest, SavingOverALogNamedInCodePage1251AsksAsTheSaveDialogWould) {
+    QTranslator* translator = installQtTranslations(*qApp);
+    ASSERT_NE(translator, nullptr) << "Qt's Russian translations (qt6-translations-l10n)";
+    const auto removeTranslator = qScopeGuard([translator] {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    });
     startActiveWithLogDir();
     clickNode(nodeShowing(cp1251Log().text));
-    dialogs->saveFiles.push(logDir() + cp1251Log().text);
-    clickSaveFile();
-    ASSERT_EQ(dialogs->saveRequests.size(), 1u);
+    // Changed on the disk since it was shown: a save writes the lines shown.
+    put(cp1251Log().name, "<say> changed\r\n");
+    const QByteArrayList names = nativeEntries(nativeLogDir());
+
+    struct Asked {
+        QString title, text;
+        QStringList buttons;
+        QString defaultButton;
+    };
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "Yes" : "No");
+        dialogs->saveFiles.push(logDir() + cp1251Log().text);
+        std::optional<Asked> asked;
+        // Answers the question once it is up and has the focus, as the player would.
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isActiveWindow()) {
+                return;
+            }
+            answer.stop();
+            Asked seen{box->windowTitle(), box->text(), {}, {}};
+            for (QAbstractButton* button : box->buttons()) {
+                seen.buttons << button->text();
+            }
+            if (box->defaultButton() != nullptr) {
+                seen.defaultButton = box->defaultButton()->text();
+            }
+            asked = seen;
+            if (replace) {
+                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+            } else {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            }
+        });
+        answer.start();
+        clickSaveFile();
+        ASSERT_TRUE(asked.has_value());
+        EXPECT_EQ(asked->title, QStringLiteral("Сохранить как"));
+        EXPECT_EQ(asked->text,
+                  cp1251Log().text + QStringLiteral(" уже существует.\nЗаменить его?"));
+        EXPECT_EQ(asked->buttons, (QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет")}));
+        EXPECT_EQ(asked->defaultButton, QStringLiteral("&Нет"));
+        EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].toStdString());
+        EXPECT_EQ(contentOf(cp1251Log().name),
+                  replace ? cp1251Log().content : QByteArray("<say> changed\r\n"));
+        EXPECT_EQ(nativeEntries(nativeLogDir()), names);
+    }
+    ASSERT_EQ(dialogs->saveRequests.size(), 2u);
     EXPECT_EQ(dialogs->saveRequests[0].fileName, cp1251Log().text);
     EXPECT_EQ(dialogs->saveRequests[0].folder, logDir());
-    EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(contentOf(QFile::encodeName(cp1251Log().text)), cp1251Log().content);
+
+    // Listed again, the folder still shows the log once.
+    dialogs->folders.push(logDir().chopped(1));
+    auto* group = window->findChild<GroupBarGroup*>(QStringLiteral("RzGroup2"));
+    QTest::mouseClick(group->item(0), Qt::LeftButton);
+    EXPECT_EQ(treeTexts().count(cp1251Log().text), 1);
+}
+
+// A name the dialog gives back that is there, even beside a log in code page 1251 that reads
+// the same, or that nothing in the folder reads as, is saved as it stands and asks nothing
+// more: the dialog itself asked about a file it listed.
+TEST_F(LogFolderNamesTest, SavingUnderANameThatIsThereOrIsNewAsksNothingMore) {
+    const QByteArray twin = toCp1251(utf8Log().text);
+    put(twin, "<say> twin\r\n");
+    startActiveWithLogDir();
+    clickNode(nodeShowing(cp1251Log().text));
+    const QString fresh = utf8("Клан новый.log");
+    for (const QString& name : {utf8Log().text, fresh}) {
+        SCOPED_TRACE(name.toStdString());
+        dialogs->saveFiles.push(logDir() + name);
+        // Closes any question that comes up, so that one would fail the test, not hang it.
+        bool asked = false;
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&asked] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                asked = true;
+                modal->close();
+            }
+        });
+        closer.start();
+        clickSaveFile();
+        closer.stop();
+        EXPECT_FALSE(asked);
+        EXPECT_EQ(contentOf(QFile::encodeName(name)), cp1251Log().content);
+    }
+    EXPECT_EQ(contentOf(twin), "<say> twin\r\n");
     EXPECT_EQ(contentOf(cp1251Log().name), cp1251Log().content);
+    EXPECT_TRUE(errors.empty());
 }
 
 // The player may write the shown log but not its folder (a folder shared by another user):

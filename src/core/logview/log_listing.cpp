@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -101,6 +102,37 @@ QByteArray logFilePath(const QString& folder, const QByteArray& name) {
         path += '/';
     }
     return path + name;
+}
+
+SaveTarget saveTarget(const QString& chosenPath) {
+    const QByteArray native = QFile::encodeName(chosenPath);
+    struct stat st {};
+    if (::lstat(native.constData(), &st) == 0 || errno != ENOENT) {
+        return {native, false};
+    }
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray folder =
+        slash < 0 ? QByteArray(".") : native.left(std::max<qsizetype>(slash, 1));
+    const QString name = fileNameText(QByteArrayView(native).sliced(slash + 1));
+    DIR* dir = opendir(folder.constData());
+    if (dir == nullptr) {
+        return {native, false};
+    }
+    const int fd = dirfd(dir);
+    QByteArrayList alike;
+    while (const dirent* entry = readdir(dir)) {
+        if (fileNameText(entry->d_name) == name && !isDirectory(fd, entry)) {
+            alike.append(QByteArray(entry->d_name));
+        }
+    }
+    closedir(dir);
+    if (alike.isEmpty()) {
+        return {native, false};
+    }
+    // Two names that read alike (bytes that code page 1251 leaves undefined): the same one
+    // every time.
+    std::sort(alike.begin(), alike.end());
+    return {native.left(slash + 1) + alike.constFirst(), true};
 }
 
 }  // namespace brevolta

@@ -19,4 +19,15 @@ void ListLogFiles(const QString& folder, QByteArrayList& names);
 // separator (by hand, in config.ini) is taken as if it had one.
 QByteArray logFilePath(const QString& folder, const QByteArray& name);
 
+// The file a path chosen as text (in the save dialog) saves to. Its own bytes
+// (QFile::encodeName), unless nothing is there and its folder holds a file whose name reads
+// as the chosen name (fileNameText) - a name in code page 1251, which no text can spell in
+// the file system's encoding: then that file's path, with readsAlike set, since a dialog
+// that lists names as text neither showed that file nor asked before replacing it.
+struct SaveTarget {
+    QByteArray nativePath;
+    bool readsAlike = false;
+};
+SaveTarget saveTarget(const QString& chosenPath);
+
 }  // namespace brevolta
