@@ -15,6 +15,7 @@
 #include "widgets/group_bar.h"
 #include "widgets/percent_splitter.h"
 #include "widgets/status_pane.h"
+#include "widgets/status_pane_row.h"
 
 #include <QAction>
 #include <QApplication>
@@ -288,11 +289,16 @@ void MainWindow::buildStatusBar() {
     bar->setStyleSheet(
         QStringLiteral("QStatusBar { background: #F4F4F0; border: none; }"
                        "QStatusBar::item { border: none; }"));
-    auto make = [bar](StatusPane*& pane, const char* name, const QString& text) {
+    // The panes keep their widths and never widen the window: a long folder or file name
+    // runs on past the bar's right end, cut off there. 6 pixels apart, as the bar spaces
+    // its own items.
+    auto* panes = new StatusPaneRow(6);
+    bar->addWidget(panes, 1);
+    auto make = [panes](StatusPane*& pane, const char* name, const QString& text) {
         pane = new StatusPane;
         pane->setObjectName(QLatin1String(name));
         pane->setText(text);
-        bar->addWidget(pane);
+        panes->addPane(pane);
     };
     // Left to right: folder, file, count, busy indicator, reference hint.
     make(RzStatusPane3, "RzStatusPane3", QString());

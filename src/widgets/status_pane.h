@@ -25,6 +25,8 @@ public:
     void startBlinking(const QColor& first, const QColor& second, int periodMs);
 
     QSize sizeHint() const override;
+    // Never narrower than its text: in the bar, a StatusPaneRow keeps that from widening the
+    // window.
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:

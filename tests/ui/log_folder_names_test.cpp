@@ -225,6 +225,43 @@ TEST_F(LogFolderNamesTest, ArrowKeysOpenEveryNameInTheOrderOfAFileManager) {
     expectShown(latinLog());
 }
 
+// A name of 250 bytes in the file pane, and a long folder in the folder pane, run on past the
+// status bar's end: the panes keep their widths, cut off at the bar's end, and the window
+// keeps its width, on the screen and in config.ini.
+TEST_F(LogFolderNamesTest, ALongNameOrFolderLeavesTheWindowAsWideAsItWas) {
+    const QString longName = QString(123, QChar(0x0436)) + QStringLiteral(".log");
+    ASSERT_EQ(QFile::encodeName(longName).size(), 250);
+    QString folder = logDir();
+    for (int i = 0; i < 8; ++i) {
+        folder += QString(40, QChar(0x043f)) + QLatin1Char('/');
+    }
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeBytes(folder + longName, "<say> long\r\n");
+    startActive("[Form]\r\nPathDir_log=" + toCp1251(folder) + "\r\nWinWidth=600\r\n");
+    const int width = window->width();
+    EXPECT_EQ(width, 600);
+    StatusPane* folderPane = statusPane("RzStatusPane3");
+    EXPECT_EQ(folderPane->text(), folder);
+    EXPECT_EQ(folderPane->width(), folderPane->sizeHint().width());
+    EXPECT_GT(folderPane->width(), width);
+
+    clickNode(nodeShowing(longName));
+    EXPECT_EQ(shownLines(), QStringList{QStringLiteral("long")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->width(), width);
+    EXPECT_LE(window->minimumSizeHint().width(), width);
+    StatusPane* filePane = statusPane("RzStatusPane2");
+    EXPECT_EQ(filePane->text(), QStringLiteral(" Выбран - ") + longName + u' ');
+    EXPECT_EQ(filePane->width(), filePane->sizeHint().width());
+    // Left to right, each as wide as its text, the ones past the end cut off.
+    EXPECT_EQ(filePane->x(), folderPane->x() + folderPane->width() + 6);
+
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(
+        readBytes(appDir() + QStringLiteral("config.ini")).contains("\r\nWinWidth=600\r\n"));
+    removeNativeFiles(QFile::encodeName(folder));
+}
+
 // A folder written into config.ini by hand, without its trailing separator.
 TEST_F(LogFolderNamesTest, AFolderWithoutItsSeparatorOpensItsFilesAndIsWrittenBackAsItWas) {
     const QString folder = logDir().chopped(1);

@@ -1,4 +1,5 @@
 #include "widgets/status_pane.h"
+#include "widgets/status_pane_row.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace brevolta {
 namespace {
@@ -120,6 +122,53 @@ TEST_F(StatusPaneTest, BlinkingAlternatesTheTwoColours) {
     }
     // The other pane does not blink.
     EXPECT_EQ(next_->textColor(), QColor(0, 120, 0));
+}
+
+// Panes in a row at the bottom of a narrow window: each keeps the width its text asks, left to
+// right, and none of them makes the window wider.
+TEST(StatusPaneRowTest, PanesKeepTheirWidthsLeftToRightAndNeverWidenTheWindow) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    auto* row = new StatusPaneRow(6);
+    layout->addWidget(row);
+    StatusPane* panes[3];
+    for (StatusPane*& pane : panes) {
+        pane = new StatusPane;
+        pane->setText(QStringLiteral("pane"));
+        row->addPane(pane);
+    }
+    window.resize(200, 60);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    auto expectInARow = [&](const std::vector<StatusPane*>& shown) {
+        int x = 0;
+        for (StatusPane* pane : shown) {
+            EXPECT_EQ(pane->x(), x);
+            EXPECT_EQ(pane->width(), pane->sizeHint().width());
+            x += pane->width() + 6;
+        }
+    };
+    expectInARow({panes[0], panes[1], panes[2]});
+
+    // Far wider than the window: the text is laid out at once, and the others move on past
+    // the window's edge.
+    panes[0]->setText(QString(300, u'x'));
+    EXPECT_GT(panes[0]->width(), 200);
+    expectInARow({panes[0], panes[1], panes[2]});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.width(), 200);
+    EXPECT_LT(window.minimumSizeHint().width(), 200);
+
+    // A hidden pane takes no room; shown again, it takes its place.
+    panes[1]->hide();
+    QCoreApplication::processEvents();
+    expectInARow({panes[0], panes[2]});
+    panes[1]->show();
+    QCoreApplication::processEvents();
+    expectInARow({panes[0], panes[1], panes[2]});
 }
 
 }  // namespace
