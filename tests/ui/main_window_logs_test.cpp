@@ -1,6 +1,7 @@
 // Choosing the log folder and a file, loading it, the filters and saving the view.
 #include "main_window_fixture.h"
 
+#include "support/without_root_rights.h"
 #include "widgets/group_bar.h"
 #include "widgets/status_pane.h"
 
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brevolta::testing {
@@ -264,14 +266,19 @@ TEST_F(FiltersTest, NothingHappensWithoutAUsableFile) {
 }
 
 TEST_F(FiltersTest, AnUnreadableFileKeepsTheToggleAndShowsTheError) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads every file";
-    }
     startWithLogDir();
     select(QStringLiteral("chat.log"));
     QFile::setPermissions(logPath(QStringLiteral("chat.log")), QFileDevice::WriteOwner);
-    action("Clan")->trigger();
-    EXPECT_EQ(errors.size(), 1u);
+    // Root reads as "nobody", who may enter the log folder but not read the log.
+    ASSERT_EQ(::chmod(QFile::encodeName(logDir()).constData(), 0755), 0);
+    {
+        const test_support::WithoutRootRights rights;
+        ASSERT_TRUE(rights.inEffect());
+        action("Clan")->trigger();
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], QStringLiteral("Cannot open file \"%1\". Permission denied.")
+                             .arg(logPath(QStringLiteral("chat.log"))));
     expectItem(0, QStringLiteral("! Clan"), true);
     EXPECT_EQ(state.activeFilterCount, 1);
 }
