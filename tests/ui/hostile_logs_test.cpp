@@ -132,7 +132,7 @@ protected:
         EXPECT_EQ(statusPane("RzStatusPane4")->text(), QStringLiteral("Ожидание..."));
         EXPECT_FALSE(view()->grab().isNull());
         const std::size_t errorsBefore = errors.size();
-        select(QStringLiteral("ok.log"));
+        clickFile(QStringLiteral("ok.log"));
         EXPECT_EQ(errors.size(), errorsBefore);
         EXPECT_EQ(shownLines(), QStringList{QStringLiteral("fine")});
     }
@@ -171,7 +171,7 @@ TEST_F(BigLogsTest, BinaryFilesLoadWhole) {
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(names[i].toStdString());
         errors.clear();
-        select(names[i]);
+        clickFile(names[i]);
         // The file is read whole and its lines shown: markup in them is the view's to read,
         // and what it cannot read as rich text it shows as plain text.
         EXPECT_TRUE(errors.empty()) << errors[0].toStdString();
@@ -184,7 +184,7 @@ TEST_F(BigLogsTest, BinaryFilesLoadWhole) {
 TEST_F(BigLogsTest, OneFiftyMegabyteLineShowsScrollsAndPaints) {
     const QByteArray& line = placeBig(Big::LongLine, QStringLiteral("long.log"));
     startWithLogDir();
-    select(QStringLiteral("long.log"));
+    clickFile(QStringLiteral("long.log"));
     ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
     EXPECT_EQ(filteredText(), line + "\r\n");
     // The heading, the empty paragraph after it, then the one line in one paragraph.
@@ -206,7 +206,7 @@ TEST_F(BigLogsTest, OneFiftyMegabyteLineShowsScrollsAndPaints) {
 TEST_F(BigLogsTest, TenMillionEmptyLines) {
     placeBig(Big::EmptyLines, QStringLiteral("empty-lines.log"));
     startWithLogDir();
-    select(QStringLiteral("empty-lines.log"));
+    clickFile(QStringLiteral("empty-lines.log"));
     ASSERT_TRUE(errors.empty()) << errors[0].toStdString();
     EXPECT_EQ(filteredText().size(), 2 * kEmptyLineCount);
     EXPECT_EQ(filteredText(), QByteArray("\r\n").repeated(kEmptyLineCount));
@@ -222,7 +222,7 @@ TEST_F(BigLogsTest, TenMillionEmptyLines) {
     EXPECT_TRUE(filteredText().isEmpty());
     EXPECT_TRUE(shownLines().isEmpty());
     EXPECT_TRUE(viewParagraphs().value(0).contains(QStringLiteral("empty-lines.log")));
-    select(QStringLiteral("ok.log"));
+    clickFile(QStringLiteral("ok.log"));
     action("Filter_clear")->trigger();
     expectUsable();
 }
@@ -242,9 +242,9 @@ protected:
         });
         for (int i = 0; i < loads; ++i) {
             errors.clear();
-            select(QStringLiteral("moving.log"));
+            clickFile(QStringLiteral("moving.log"));
             check();
-            select(QStringLiteral("ok.log"));
+            clickFile(QStringLiteral("ok.log"));
         }
         stop = true;
         writer.join();
@@ -404,7 +404,7 @@ TEST_F(HostileLogsTest, EntriesThatAreNoReadableFilesFailAtOnceWithTheOpenError)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        select(QStringLiteral("ok.log"));
+        clickFile(QStringLiteral("ok.log"));
         const QStringList before = viewParagraphs();
         const QByteArray lines = filteredText();
         errors.clear();
@@ -413,7 +413,7 @@ TEST_F(HostileLogsTest, EntriesThatAreNoReadableFilesFailAtOnceWithTheOpenError)
             if (c.withoutRootRights) {
                 rights.emplace();
             }
-            select(c.name);
+            clickFile(c.name);
         }
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0], QStringLiteral("Cannot open file \"") + logPath(c.name) +
@@ -453,9 +453,9 @@ TEST_F(HostileLogsTest, AFileFarLargerThanMemoryEndsInTheErrorBox) {
     }
 
     startWithLogDir();
-    select(QStringLiteral("ok.log"));
+    clickFile(QStringLiteral("ok.log"));
     const QStringList before = viewParagraphs();
-    select(QStringLiteral("huge.log"));
+    clickFile(QStringLiteral("huge.log"));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], QStringLiteral("Cannot open file \"") + huge +
                              QStringLiteral("\". Cannot allocate memory."));
@@ -518,7 +518,7 @@ TEST_P(ExitFaultTest, TheErrorBoxShowsAndTheProgramStaysOpenWithConfigWhole) {
         toCp1251(logDir()) + "\r\n[Other]\r\nmine=1\r\n";
     writeConfig(original);
     start();
-    select(QStringLiteral("a.log"));
+    clickFile(QStringLiteral("a.log"));
 
     const ExitFault fault = GetParam();
     bool closed = true;
@@ -580,7 +580,7 @@ TEST_P(ExitFaultTest, TheErrorBoxShowsAndTheProgramStaysOpenWithConfigWhole) {
 
     // The program goes on: a file still loads, and once the cause is gone, exit works.
     errors.clear();
-    select(QStringLiteral("b.log"));
+    clickFile(QStringLiteral("b.log"));
     EXPECT_EQ(shownLines(), QStringList{QStringLiteral("two")});
     if (fault == ExitFault::ProgramFolderDeleted) {
         ASSERT_TRUE(QDir().mkpath(appDir()));

@@ -5,14 +5,19 @@
 #include "core/base/cp1251.h"
 #include "logview/message_view.h"
 #include "platform/error_boundary.h"
+#include "support/widget_input.h"
+#include "widgets/group_bar.h"
 #include "widgets/status_pane.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QSystemTrayIcon>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -27,13 +32,29 @@
 
 namespace brevolta::testing {
 
-// Runs fn once the next modal dialog is up; the test goes on after that dialog has closed.
+using test_support::focusedWidget;
+using test_support::pressKey;
+using test_support::typeText;
+
+// Runs fn once the next modal dialog is shown, inside the event loop that dialog runs; the
+// test goes on after that dialog has closed. It looks for the dialog between events without
+// holding them up, so the clicks that open it are delivered meanwhile as usual.
 inline void whenModal(std::function<void()> fn) {
-    QTimer::singleShot(0, qApp, [fn] {
-        if (QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; })) {
+    auto* look = new QTimer(qApp);
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    QObject::connect(look, &QTimer::timeout, look, [look, fn, since] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr && since->elapsed() < 5000) {
+            return;
+        }
+        look->stop();
+        look->deleteLater();
+        if (modal != nullptr && QTest::qWaitForWindowExposed(modal)) {
             fn();
         }
     });
+    look->start(10);
 }
 
 // Answers the folder and save dialogs from a queue; an empty queue or a null text is a cancel.
@@ -115,10 +136,13 @@ protected:
         options.folders = folders ? *folders : ProgramFolders::portable(appDir());
         options.fileDialogs = std::move(scripted);
         options.notificationArea = area;
+        area_ = area;
         window = std::make_unique<MainWindow>(state, std::move(options));
         window->showAtStart();
         if (window->isVisible()) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            // Active as on a desktop, so that the keys reach the control with the focus.
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         }
     }
 
@@ -148,10 +172,82 @@ protected:
         return found.isEmpty() ? nullptr : found.constFirst();
     }
 
-    void select(const QString& name) {
+    static QString focusedName() {
+        return focusedWidget() != nullptr ? focusedWidget()->objectName() : QString();
+    }
+
+    // A click on the file's row in the tree, the tree scrolled to it first where it is out of
+    // sight. Choosing a file moves the focus to the view; a click on the chosen file keeps it
+    // in the tree.
+    void clickFile(const QString& name) {
         QTreeWidgetItem* item = node(name);
         ASSERT_NE(item, nullptr) << name.toStdString();
-        tree()->setCurrentItem(item);
+        QTreeWidget* files = tree();
+        const auto row = [files, item] { return files->visualItemRect(item); };
+        test_support::scrollIntoView(files, files->viewport(), row);
+        test_support::clickAt(files->viewport(), row().center());
+    }
+
+    // A click on the group bar item of the action (by the action's name: "Clan", "Custom",
+    // "Open_dir"...), its group opened first where it is closed.
+    void clickItem(const char* actionName) {
+        test_support::clickGroupBarItem(window.get(), actionName);
+    }
+
+    // The menu bar with the mouse: "File1" then "N1" is Программа → Настройки.
+    void chooseMenu(const char* menuName, const char* itemName) {
+        test_support::chooseMenuItem(window->menuBar(), menuName, {itemName});
+    }
+
+    // What a person does on the tray icon, as the desktop's tray reports it to the program.
+    void clickTrayIcon(std::initializer_list<QSystemTrayIcon::ActivationReason> reasons) {
+        auto* icon = control<QSystemTrayIcon>("RzTrayIcon1");
+        for (const QSystemTrayIcon::ActivationReason reason : reasons) {
+            Q_EMIT icon->activated(reason);
+        }
+    }
+
+    // The click that brings the window back from the tray the program started with: a double
+    // click (an X11 tray reports the press's Trigger, then DoubleClick), or a single one where
+    // the tray reports no double clicks.
+    void restoreByTrayIcon() {
+        if (area_ == NotificationArea::SingleClicksOnly) {
+            clickTrayIcon({QSystemTrayIcon::Trigger});
+        } else {
+            clickTrayIcon({QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick});
+        }
+        if (window->isVisible()) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+            // The offscreen platform keeps a hidden window as its focus window, so it reports
+            // no activation when the window comes back, where a desktop's window manager gives
+            // it the focus: the window is made the active one here instead.
+            if (QApplication::activeWindow() != window.get()) {
+                QT_WARNING_PUSH
+                QT_WARNING_DISABLE_DEPRECATED
+                QApplication::setActiveWindow(window.get());
+                QT_WARNING_POP
+            }
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        }
+    }
+
+    // A click into the tree where no file is listed, which gives the tree the focus and
+    // chooses nothing.
+    void clickIntoTreeBelowTheFiles() {
+        QTreeWidget* files = tree();
+        const int count = files->topLevelItemCount();
+        const int below =
+            count == 0 ? 0 : files->visualItemRect(files->topLevelItem(count - 1)).bottom() + 1;
+        const QRect free(0, below, files->viewport()->width(), files->viewport()->height() - below);
+        ASSERT_GT(free.height(), 4) << "the tree has no free room below its files";
+        test_support::clickAt(files->viewport(), free.center());
+        ASSERT_EQ(focusedWidget(), files);
+    }
+
+    // A click into the view's text, which gives the view the focus.
+    void clickIntoView() {
+        test_support::clickAt(view()->viewport(), QPoint(40, 40));
+        ASSERT_EQ(focusedWidget(), view());
     }
 
     // The view's paragraphs as text.
@@ -191,6 +287,7 @@ protected:
     std::vector<QString> messages;
 
 private:
+    NotificationArea area_ = NotificationArea::DoubleClicks;
     QTemporaryDir appDir_;
     QTemporaryDir logs_;
 };

@@ -43,7 +43,7 @@ TEST_F(LogsTest, StartListsTheStoredFolder) {
 
 TEST_F(LogsTest, ChoosingAFileShowsItRenderedAndKeepsItsLines) {
     startWithLogDir();
-    select(QStringLiteral("chat.log"));
+    clickFile(QStringLiteral("chat.log"));
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(state.selectedFileName, QStringLiteral("chat.log"));
     EXPECT_EQ(state.selectedFilePath, QFile::encodeName(logPath(QStringLiteral("chat.log"))));
@@ -63,9 +63,9 @@ TEST_F(LogsTest, ChoosingAFileShowsItRenderedAndKeepsItsLines) {
 
 TEST_F(LogsTest, LfLinesAreKeptWithCrLfAndAnEmptyFileShowsTheHeadingOnly) {
     startWithLogDir();
-    select(QStringLiteral("lf.log"));
+    clickFile(QStringLiteral("lf.log"));
     EXPECT_EQ(filteredText(), QByteArray("a <clan> b\r\nc\r\n"));
-    select(QStringLiteral("empty.log"));
+    clickFile(QStringLiteral("empty.log"));
     EXPECT_TRUE(filteredText().isEmpty());
     EXPECT_TRUE(shownLines().isEmpty());
     EXPECT_TRUE(viewParagraphs().value(0).contains(QStringLiteral("empty.log")));
@@ -73,20 +73,20 @@ TEST_F(LogsTest, LfLinesAreKeptWithCrLfAndAnEmptyFileShowsTheHeadingOnly) {
 
 TEST_F(LogsTest, EverySelectionReadsTheFileAgain) {
     startWithLogDir();
-    select(QStringLiteral("chat.log"));
+    clickFile(QStringLiteral("chat.log"));
     writeBytes(logPath(QStringLiteral("chat.log")), "new line\r\n");
-    select(QStringLiteral("empty.log"));
-    select(QStringLiteral("chat.log"));
+    clickFile(QStringLiteral("empty.log"));
+    clickFile(QStringLiteral("chat.log"));
     EXPECT_EQ(shownLines(), QStringList{QStringLiteral("new line")});
 }
 
 TEST_F(LogsTest, AFileGoneSinceListingShowsTheOpenErrorAndKeepsTheView) {
     startWithLogDir();
-    select(QStringLiteral("chat.log"));
+    clickFile(QStringLiteral("chat.log"));
     const QStringList before = viewParagraphs();
     const QByteArray lines = filteredText();
     QFile::remove(logPath(QStringLiteral("lf.log")));
-    select(QStringLiteral("lf.log"));
+    clickFile(QStringLiteral("lf.log"));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], QStringLiteral("Cannot open file \"") + logPath(QStringLiteral("lf.log")) +
                              QStringLiteral("\". No such file or directory."));
@@ -100,9 +100,12 @@ TEST_F(LogsTest, AFileGoneSinceListingShowsTheOpenErrorAndKeepsTheView) {
 
 TEST_F(LogsTest, ArrowKeysLoadEveryFilePassedOver) {
     startWithLogDir();
-    tree()->setCurrentItem(tree()->topLevelItem(0));
+    clickFile(tree()->topLevelItem(0)->text(0));
     for (int i = 1; i < tree()->topLevelItemCount(); ++i) {
-        QTest::keyClick(tree(), Qt::Key_Down);
+        // Loading moved the focus into the view; a click on the chosen file brings it back.
+        clickFile(tree()->currentItem()->text(0));
+        ASSERT_EQ(focusedWidget(), tree());
+        pressKey(Qt::Key_Down);
         const QString name = tree()->topLevelItem(i)->text(0);
         EXPECT_EQ(state.selectedFileName, name);
         EXPECT_EQ(filteredText(),
@@ -112,7 +115,7 @@ TEST_F(LogsTest, ArrowKeysLoadEveryFilePassedOver) {
 
 TEST_F(LogsTest, OpenDirListsTheChosenFolderAndKeepsTheChosenFile) {
     startWithLogDir();
-    select(QStringLiteral("chat.log"));
+    clickFile(QStringLiteral("chat.log"));
     QTemporaryDir other;
     writeBytes(other.filePath(QStringLiteral("a.log")), "x\r\n");
     writeBytes(other.filePath(QStringLiteral("B.LOG")), "y\r\n");
@@ -120,12 +123,12 @@ TEST_F(LogsTest, OpenDirListsTheChosenFolderAndKeepsTheChosenFile) {
     QDir(other.path()).mkdir(QStringLiteral("folder.log"));
 
     dialogs->folders.push(QString());  // cancel changes nothing
-    action("Open_dir")->trigger();
+    clickItem("Open_dir");
     EXPECT_EQ(state.logDir, logDir());
     EXPECT_EQ(tree()->topLevelItemCount(), 4);
 
     dialogs->folders.push(other.path());
-    action("Open_dir")->trigger();
+    clickItem("Open_dir");
     EXPECT_EQ(state.logDir, other.path() + QLatin1Char('/'));
     EXPECT_EQ(statusPane("RzStatusPane1")->text(), QStringLiteral("2 файл/ов"));
     EXPECT_EQ(statusPane("RzStatusPane3")->text(), state.logDir);
@@ -149,19 +152,19 @@ protected:
 
 TEST_F(FiltersTest, CategoriesCombineByUnionAndTheLastOffShowsTheWholeFile) {
     startWithLogDir();
-    select(QStringLiteral("chat.log"));
-    action("Clan")->trigger();
+    clickFile(QStringLiteral("chat.log"));
+    clickItem("Clan");
     expectItem(0, QStringLiteral("! Clan"), true);
     EXPECT_EQ(state.activeFilterCount, 1);
     EXPECT_EQ(filteredText(), cp("<clan> Привет клану\r\n"));
     EXPECT_TRUE(tree()->hasFocus() || !window->isActiveWindow());
 
-    action("Say")->trigger();
+    clickItem("Say");
     EXPECT_EQ(state.activeFilterCount, 2);
     EXPECT_EQ(filteredText(), cp("<clan> Привет клану\r\nxx <say> hi\r\n"));
 
-    action("Clan")->trigger();
-    action("Say")->trigger();
+    clickItem("Clan");
+    clickItem("Say");
     expectItem(0, QStringLiteral("  Clan"), false);
     EXPECT_EQ(state.activeFilterCount, 0);
     EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
@@ -170,11 +173,11 @@ TEST_F(FiltersTest, CategoriesCombineByUnionAndTheLastOffShowsTheWholeFile) {
 
 TEST_F(FiltersTest, MagicAndAFilterMatchingNothing) {
     startWithLogDir();
-    select(QStringLiteral("chat.log"));
-    action("Magic")->trigger();
+    clickFile(QStringLiteral("chat.log"));
+    clickItem("Magic");
     EXPECT_EQ(filteredText(), QByteArray("12:30 magic\r\n"));
-    action("Magic")->trigger();
-    action("System")->trigger();
+    clickItem("Magic");
+    clickItem("System");
     EXPECT_TRUE(filteredText().isEmpty());
     EXPECT_TRUE(shownLines().isEmpty());
     EXPECT_TRUE(viewParagraphs().value(0).contains(QStringLiteral("chat.log")));
@@ -182,84 +185,89 @@ TEST_F(FiltersTest, MagicAndAFilterMatchingNothing) {
 
 TEST_F(FiltersTest, ANewlyChosenFileIsShownThroughTheFiltersThatAreOn) {
     startWithLogDir();
-    select(QStringLiteral("chat.log"));
-    action("Say")->trigger();
-    select(QStringLiteral("Журнал {1}.log"));
+    clickFile(QStringLiteral("chat.log"));
+    clickItem("Say");
+    clickFile(QStringLiteral("Журнал {1}.log"));
     EXPECT_EQ(filteredText(), cp("<say> один\r\n"));
     EXPECT_EQ(shownLines(), QStringList{QStringLiteral("один")});
 }
 
 TEST_F(FiltersTest, CustomTextFiltersCaseSensitivelyAndSwitchesTheCategoriesOff) {
     startWithLogDir();
-    select(QStringLiteral("chat.log"));
-    action("Clan")->trigger();
-    action("Custom")->trigger();
+    clickFile(QStringLiteral("chat.log"));
+    clickItem("Clan");
+    clickItem("Custom");
     EXPECT_TRUE(control<QFrame>("Pan_filter_custom")->isVisibleTo(window.get()));
-    control<QLineEdit>("Edit_filter_custom")->setText(QStringLiteral("Привет"));
-    QTest::keyClick(control<QLineEdit>("Edit_filter_custom"), Qt::Key_Return, Qt::ShiftModifier);
+    ASSERT_EQ(focusedName(), QStringLiteral("Edit_filter_custom"));
+    typeText(QStringLiteral("Привет"));
+    pressKey(Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_FALSE(control<QFrame>("Pan_filter_custom")->isVisibleTo(window.get()));
     expectItem(0, QStringLiteral("  Clan"), false);
     expectItem(8, QStringLiteral("! Custom"), true);
     EXPECT_EQ(state.activeFilterCount, 1);
     EXPECT_EQ(filteredText(), cp("<clan> Привет клану\r\n"));
 
-    action("Custom")->trigger();
-    control<QLineEdit>("Edit_filter_custom")->setText(QStringLiteral("привет"));
-    control<QPushButton>("Btn_filter_custom_ok")->click();
+    clickItem("Custom");
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    typeText(QStringLiteral("привет"));
+    EXPECT_EQ(control<QLineEdit>("Edit_filter_custom")->text(), QStringLiteral("привет"));
+    test_support::click(control<QPushButton>("Btn_filter_custom_ok"));
     EXPECT_TRUE(filteredText().isEmpty());
 
     // A category action switches the custom filter off.
-    action("Say")->trigger();
+    clickItem("Say");
     expectItem(8, QStringLiteral("  Custom"), false);
     EXPECT_EQ(state.activeFilterCount, 1);
     EXPECT_EQ(filteredText(), QByteArray("xx <say> hi\r\n"));
-    action("Say")->trigger();
+    clickItem("Say");
     EXPECT_EQ(state.activeFilterCount, 0);
     EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
 }
 
 TEST_F(FiltersTest, EmptyCustomTextShowsTheHeadingThenF2ShowsTheWholeFile) {
     startWithLogDir();
-    select(QStringLiteral("chat.log"));
-    action("Custom")->trigger();
-    control<QLineEdit>("Edit_filter_custom")->clear();
-    control<QPushButton>("Btn_filter_custom_ok")->click();
+    clickFile(QStringLiteral("chat.log"));
+    clickItem("Custom");
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    pressKey(Qt::Key_Delete);
+    EXPECT_TRUE(control<QLineEdit>("Edit_filter_custom")->text().isEmpty());
+    test_support::click(control<QPushButton>("Btn_filter_custom_ok"));
     expectItem(8, QStringLiteral("! Custom"), true);
     EXPECT_TRUE(filteredText().isEmpty());
-    view()->setFocus();
-    QTest::keyClick(view(), Qt::Key_F2);
+    clickIntoView();
+    pressKey(Qt::Key_F2);
     EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
     expectItem(8, QStringLiteral("! Custom"), true);
 }
 
 TEST_F(FiltersTest, FilterClearResetsEverythingAndLoadsTheWholeFile) {
     startWithLogDir();
-    select(QStringLiteral("chat.log"));
-    action("Clan")->trigger();
-    action("War")->trigger();
-    action("Filter_clear")->trigger();
+    clickFile(QStringLiteral("chat.log"));
+    clickItem("Clan");
+    clickItem("War");
+    clickItem("Filter_clear");
     for (int i = 0; i < 9; ++i) {
         EXPECT_TRUE(item(i)->caption().startsWith(QStringLiteral("  "))) << i;
     }
     EXPECT_EQ(state.activeFilterCount, 0);
     EXPECT_FALSE(state.filters.anySet());
     EXPECT_EQ(filteredText(), readBytes(logPath(QStringLiteral("chat.log"))));
-    action("Clan")->trigger();
+    clickItem("Clan");
     expectItem(0, QStringLiteral("! Clan"), true);
 }
 
 TEST_F(FiltersTest, NothingHappensWithoutAUsableFile) {
     startWithLogDir();
-    action("Clan")->trigger();
-    action("Custom")->trigger();
+    clickItem("Clan");
+    clickItem("Custom");
     EXPECT_EQ(state.activeFilterCount, 0);
     expectItem(0, QStringLiteral("  Clan"), false);
     EXPECT_FALSE(control<QFrame>("Pan_filter_custom")->isVisibleTo(window.get()));
 
-    select(QStringLiteral("chat.log"));
-    action("Custom")->trigger();
+    clickFile(QStringLiteral("chat.log"));
+    clickItem("Custom");
     QFile::remove(logPath(QStringLiteral("chat.log")));
-    control<QPushButton>("Btn_filter_custom_ok")->click();
+    test_support::click(control<QPushButton>("Btn_filter_custom_ok"));
     EXPECT_FALSE(control<QFrame>("Pan_filter_custom")->isVisibleTo(window.get()));
     expectItem(8, QStringLiteral("  Custom"), false);
     EXPECT_TRUE(errors.empty());
@@ -267,14 +275,14 @@ TEST_F(FiltersTest, NothingHappensWithoutAUsableFile) {
 
 TEST_F(FiltersTest, AnUnreadableFileKeepsTheToggleAndShowsTheError) {
     startWithLogDir();
-    select(QStringLiteral("chat.log"));
+    clickFile(QStringLiteral("chat.log"));
     QFile::setPermissions(logPath(QStringLiteral("chat.log")), QFileDevice::WriteOwner);
     // Root reads as "nobody", who may enter the log folder but not read the log.
     ASSERT_EQ(::chmod(QFile::encodeName(logDir()).constData(), 0755), 0);
     {
         const test_support::WithoutRootRights rights;
         ASSERT_TRUE(rights.inEffect());
-        action("Clan")->trigger();
+        clickItem("Clan");
     }
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], QStringLiteral("Cannot open file \"%1\". Permission denied.")
@@ -287,10 +295,10 @@ TEST_F(FiltersTest, AnUnreadableFileKeepsTheToggleAndShowsTheError) {
 
 TEST_F(LogsTest, SaveWritesTheCurrentLinesAndProposesTheShownFile) {
     startWithLogDir();
-    select(QStringLiteral("lf.log"));
+    clickFile(QStringLiteral("lf.log"));
     const QString target = logPath(QStringLiteral("saved"));
     dialogs->saveFiles.push(target);
-    action("Save_file")->trigger();
+    clickItem("Save_file");
     ASSERT_EQ(dialogs->saveRequests.size(), 1u);
     EXPECT_EQ(dialogs->saveRequests[0].fileName, QStringLiteral("lf.log"));
     EXPECT_EQ(dialogs->saveRequests[0].filter, QStringLiteral("Log files (*.log)"));
@@ -298,10 +306,10 @@ TEST_F(LogsTest, SaveWritesTheCurrentLinesAndProposesTheShownFile) {
     EXPECT_EQ(readBytes(target), QByteArray("a <clan> b\r\nc\r\n"));
 
     // Over the shown log itself: a CR LF log comes out byte for byte the same.
-    select(QStringLiteral("chat.log"));
+    clickFile(QStringLiteral("chat.log"));
     const QByteArray original = readBytes(logPath(QStringLiteral("chat.log")));
     dialogs->saveFiles.push(logPath(QStringLiteral("chat.log")));
-    action("Save_file")->trigger();
+    clickItem("Save_file");
     EXPECT_EQ(readBytes(logPath(QStringLiteral("chat.log"))), original);
     EXPECT_TRUE(errors.empty());
 }
@@ -309,10 +317,10 @@ TEST_F(LogsTest, SaveWritesTheCurrentLinesAndProposesTheShownFile) {
 TEST_F(LogsTest, SaveBeforeAnyFileWritesZeroBytesAndCancelWritesNothing) {
     startWithLogDir();
     const QString target = logPath(QStringLiteral("none.log"));
-    action("Save_file")->trigger();  // cancelled
+    clickItem("Save_file");  // cancelled
     EXPECT_FALSE(QFile::exists(target));
     dialogs->saveFiles.push(target);
-    action("Save_file")->trigger();
+    clickItem("Save_file");
     EXPECT_TRUE(QFile::exists(target));
     EXPECT_EQ(readBytes(target).size(), 0);
     EXPECT_EQ(dialogs->saveRequests.back().fileName, QString());
@@ -320,10 +328,10 @@ TEST_F(LogsTest, SaveBeforeAnyFileWritesZeroBytesAndCancelWritesNothing) {
 
 TEST_F(LogsTest, SaveIntoAMissingFolderFailsWithTheCreateError) {
     startWithLogDir();
-    select(QStringLiteral("chat.log"));
+    clickFile(QStringLiteral("chat.log"));
     const QString target = logDir() + QStringLiteral("missing/x.log");
     dialogs->saveFiles.push(target);
-    action("Save_file")->trigger();
+    clickItem("Save_file");
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Cannot create file \"") + target +
                                      QStringLiteral("\". ")))
@@ -355,7 +363,7 @@ TEST_P(LineEndsTest, FileIsShownAndKeptAsALineList) {
     const LineEndCase& c = GetParam();
     writeBytes(logPath(QString::fromUtf8(c.name)), c.bytes);
     startWithLogDir();
-    select(QString::fromUtf8(c.name));
+    clickFile(QString::fromUtf8(c.name));
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(filteredText(), c.filtered);
     EXPECT_EQ(shownLines(), c.shown);
@@ -385,14 +393,15 @@ TEST_F(LogsTest, SavingTheSettingsRebuildsTheViewInTheNewColours) {
     SettingsDialog settings(state, *window, window.get());
     AboutDialog about(window.get());
     window->setDialogs(&settings, &about);
-    select(QStringLiteral("chat.log"));
+    clickFile(QStringLiteral("chat.log"));
     const qsizetype paragraphs = view()->document().paragraphCount();
 
     whenModal([&] {
-        settings.findChild<ColorEdit*>(QStringLiteral("clEdit_clan"))->setSelectedColor(255);
-        settings.btn_saveClick();
+        test_support::chooseGridColour(settings.findChild<ColorEdit*>(QStringLiteral("clEdit_clan")),
+                                       test_support::gridCellOf(255));
+        test_support::click(settings.findChild<QPushButton*>(QStringLiteral("btn_save")));
     });
-    action("N1")->trigger();
+    chooseMenu("File1", "N1");
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(state.color(ColorSlot::Clan), QByteArray("255"));
     // The clan line is now red, and F2-like rebuild added one empty line at the end.
@@ -403,10 +412,12 @@ TEST_F(LogsTest, SavingTheSettingsRebuildsTheViewInTheNewColours) {
     EXPECT_EQ(doc.paragraphCount(), paragraphs + 1);
 
     // Opening and closing the dialogs does not run the first activation again.
-    whenModal([&] { QApplication::activeModalWidget()->close(); });
-    action("N2")->trigger();
-    whenModal([&] { QApplication::activeModalWidget()->close(); });
-    action("N1")->trigger();
+    whenModal([] { pressKey(Qt::Key_Escape); });
+    chooseMenu("Abaut1", "N2");
+    EXPECT_FALSE(about.isVisible());
+    whenModal([] { pressKey(Qt::Key_Escape); });
+    chooseMenu("File1", "N1");
+    EXPECT_FALSE(settings.isVisible());
     EXPECT_EQ(tree()->topLevelItemCount(), 4);
     EXPECT_EQ(state.selectedFileName, QStringLiteral("chat.log"));
     EXPECT_NE(viewParagraphs().value(0), QStringLiteral("Выберите файл для чтения."));
@@ -416,7 +427,7 @@ TEST_F(LogsTest, AColourTextThatIsNotANumberKeepsTheViewAndShowsTheError) {
     writeConfig("[Form]\r\nPathDir_log=" + toCp1251(logDir()) + "\r\n[txt]\r\ncolor_war=abc\r\n");
     start();
     const QStringList welcome = viewParagraphs();
-    select(QStringLiteral("chat.log"));
+    clickFile(QStringLiteral("chat.log"));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], QStringLiteral("'abc' is not a valid integer value."));
     EXPECT_EQ(viewParagraphs(), welcome);

@@ -10,13 +10,15 @@
 #include "widgets/status_pane.h"
 
 #include <QClipboard>
-#include <QContextMenuEvent>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTabWidget>
+
+#include <functional>
 
 namespace brevolta::testing {
 namespace {
@@ -84,11 +86,11 @@ TEST_F(ShellTest, SavedMaximizedStartsMaximizedAndStaysSoThroughTheTray) {
     writeConfig("[Form]\r\nWinState=wsMaximized\r\n");
     start();
     EXPECT_TRUE(window->isMaximized());
-    tree()->setFocus();
-    QTest::keyClick(tree(), Qt::Key_Escape);
+    clickIntoTreeBelowTheFiles();
+    pressKey(Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->isInTray());
-    window->restoreFromTray();
+    restoreByTrayIcon();
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->isMaximized());
     EXPECT_EQ(window->windowShowState(), WindowShowState::Maximized);
@@ -100,51 +102,88 @@ TEST_F(ShellTest, SavedMinimizedStartsInTheTrayAndActivatesAtTheFirstRestore) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->firstActivationDone());
     EXPECT_EQ(window->windowShowState(), WindowShowState::Minimized);
-    window->restoreFromTray();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    restoreByTrayIcon();
+    ASSERT_TRUE(window->isVisible());
     EXPECT_TRUE(window->firstActivationDone());
     EXPECT_EQ(window->windowShowState(), WindowShowState::Normal);
     EXPECT_EQ(viewParagraphs().value(0), QStringLiteral("Выберите файл для чтения."));
 }
 
 TEST_F(ShellTest, EscFromEveryControlHidesToTheTrayAndTheFilterPanelStaysOpen) {
-    start();
-    control<QFrame>("Pan_filter_custom")->show();
-    control<QLineEdit>("Edit_filter_custom")->setText(QStringLiteral("abc"));
-    QWidget* targets[] = {tree(), view(), control<QLineEdit>("Edit_filter_custom")};
-    for (QWidget* target : targets) {
-        target->setFocus();
-        QTest::keyClick(target, Qt::Key_Escape);
-        EXPECT_FALSE(window->isVisible()) << target->objectName().toStdString();
-        window->restoreFromTray();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    writeBytes(logPath(QStringLiteral("a.log")), "<say> one\r\n");
+    startWithLogDir();
+    clickFile(QStringLiteral("a.log"));
+    clickItem("Custom");
+    typeText(QStringLiteral("abc"));
+    auto* edit = control<QLineEdit>("Edit_filter_custom");
+    const QByteArray lines = filteredText();
+    struct Target {
+        const char* name;
+        std::function<void()> focus;
+    };
+    const Target targets[] = {
+        // The chosen file clicked again: the tree keeps the focus.
+        {"TV_logs", [this] { clickFile(QStringLiteral("a.log")); }},
+        {"RzRichEdit1", [this] { clickIntoView(); }},
+        {"Edit_filter_custom", [edit] { test_support::click(edit); }},
+    };
+    for (const Target& target : targets) {
+        SCOPED_TRACE(target.name);
+        target.focus();
+        ASSERT_EQ(focusedName(), QLatin1String(target.name));
+        pressKey(Qt::Key_Escape);
+        EXPECT_FALSE(window->isVisible());
+        restoreByTrayIcon();
+        ASSERT_TRUE(window->isVisible());
     }
     EXPECT_TRUE(control<QFrame>("Pan_filter_custom")->isVisibleTo(window.get()));
-    EXPECT_EQ(control<QLineEdit>("Edit_filter_custom")->text(), QStringLiteral("abc"));
-    EXPECT_TRUE(state.filteredText);  // activation did not run again
+    EXPECT_EQ(edit->text(), QStringLiteral("abc"));
+    // The activation did not run again: the shown file's lines are still there.
+    EXPECT_EQ(filteredText(), lines);
+    EXPECT_FALSE(lines.isEmpty());
 }
 
 TEST_F(ShellTest, WithoutANotificationAreaEscMinimizesInstead) {
     start(NotificationArea::None);
-    tree()->setFocus();
-    QTest::keyClick(tree(), Qt::Key_Escape);
+    clickIntoTreeBelowTheFiles();
+    pressKey(Qt::Key_Escape);
     EXPECT_FALSE(window->isInTray());
+    QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), 5000);
 }
 
 TEST_F(ShellTest, F2FromEveryControlRebuildsTheViewOnce) {
-    start();
-    control<QFrame>("Pan_filter_custom")->show();
-    QWidget* targets[] = {tree(), view(), control<QLineEdit>("Edit_filter_custom")};
+    writeBytes(logPath(QStringLiteral("a.log")), "<say> one\r\n");
+    startWithLogDir();
+    struct Target {
+        const char* name;
+        std::function<void()> focus;
+    };
+    const Target targets[] = {
+        {"TV_logs", [this] { clickIntoTreeBelowTheFiles(); }},
+        {"RzRichEdit1", [this] { clickIntoView(); }},
+    };
     qsizetype paragraphs = view()->document().paragraphCount();
-    for (QWidget* target : targets) {
-        target->setFocus();
-        QTest::keyClick(target, Qt::Key_F2);
+    for (const Target& target : targets) {
+        SCOPED_TRACE(target.name);
+        target.focus();
+        ASSERT_EQ(focusedName(), QLatin1String(target.name));
+        pressKey(Qt::Key_F2);
         // No file chosen: nothing is loaded and one empty line is added.
         const qsizetype now = view()->document().paragraphCount();
-        EXPECT_EQ(now, paragraphs + 1) << target->objectName().toStdString();
+        EXPECT_EQ(now, paragraphs + 1);
         paragraphs = now;
     }
     EXPECT_TRUE(errors.empty());
+
+    // The custom edit is open only on a file; with the file gone, each rebuild shows one
+    // error box.
+    clickFile(QStringLiteral("a.log"));
+    clickItem("Custom");
+    ASSERT_EQ(focusedName(), QStringLiteral("Edit_filter_custom"));
+    ASSERT_TRUE(QFile::remove(logPath(QStringLiteral("a.log"))));
+    pressKey(Qt::Key_F2);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Cannot open file"))) << errors[0].toStdString();
 }
 
 // The menu bar as a player uses it, with the mouse: "Программа" → "Настройки" opens the
@@ -165,22 +204,16 @@ TEST_F(ShellTest, TheMenuBarOpensTheDialogsItsItemsName) {
         {"File1", QStringLiteral("Программа"), "N1", QStringLiteral("Настройки"), &settings},
         {"Abaut1", QStringLiteral("Помощь"), "N2", QStringLiteral("О..."), &about},
     };
-    QMenuBar* bar = window->menuBar();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.item);
-        auto* menu = control<QMenu>(c.menu);
-        QAction* item = action(c.item);
-        EXPECT_EQ(menu->title(), c.title);
-        EXPECT_EQ(item->text(), c.text);
+        EXPECT_EQ(control<QMenu>(c.menu)->title(), c.title);
+        EXPECT_EQ(action(c.item)->text(), c.text);
         QWidget* shown = nullptr;
         whenModal([&shown] {
             shown = QApplication::activeModalWidget();
-            shown->close();
+            pressKey(Qt::Key_Escape);
         });
-        QTest::mouseClick(bar, Qt::LeftButton, {},
-                          bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        chooseMenu(c.menu, c.item);
         EXPECT_EQ(shown, c.opens);
         EXPECT_FALSE(c.opens->isVisible());
     }
@@ -189,8 +222,11 @@ TEST_F(ShellTest, TheMenuBarOpensTheDialogsItsItemsName) {
 
 TEST_F(ShellTest, ExitWritesConfigOnceInOrderAndReleasesTheStreams) {
     start();
-    control<PercentSplitter>("RzSplitter3")->toggleHotSpot();  // collapsed at exit
-    action("Exit1")->trigger();
+    // The file column collapsed at exit, by a click on its splitter's hot spot.
+    auto* splitter = control<PercentSplitter>("RzSplitter3");
+    test_support::clickAt(splitter, splitter->hotSpotRect().center());
+    ASSERT_TRUE(splitter->isCollapsed());
+    chooseMenu("File1", "Exit1");
     EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(state.filteredText);
     EXPECT_FALSE(state.renderedRtf);
@@ -210,7 +246,8 @@ TEST_F(ShellTest, ACollapsedPaneStartsCollapsedAndReopensAtTheDesignShare) {
     start();
     EXPECT_TRUE(control<PercentSplitter>("RzSplitter3")->isCollapsed());
     EXPECT_EQ(control<PercentSplitter>("RzSplitter3")->percent(), 0);
-    control<PercentSplitter>("RzSplitter3")->toggleHotSpot();
+    auto* splitter = control<PercentSplitter>("RzSplitter3");
+    test_support::clickAt(splitter, splitter->hotSpotRect().center());
     EXPECT_FALSE(control<PercentSplitter>("RzSplitter3")->isCollapsed());
     EXPECT_EQ(control<PercentSplitter>("RzSplitter3")->percent(), 20);
 }
@@ -258,8 +295,8 @@ TEST_F(ShellTest, TheMinimizeButtonHidesToTheTrayLikeEsc) {
     window->setWindowState(window->windowState() | Qt::WindowMinimized);
     QTRY_VERIFY_WITH_TIMEOUT(window->isInTray(), 2000);
     EXPECT_FALSE(window->isVisible());
-    window->restoreFromTray();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    restoreByTrayIcon();
+    ASSERT_TRUE(window->isVisible());
     EXPECT_EQ(window->windowShowState(), WindowShowState::Normal);
 }
 
@@ -267,18 +304,12 @@ TEST_F(ShellTest, TheMinimizeButtonHidesToTheTrayLikeEsc) {
 TEST_F(ShellTest, CopyInTheViewsMenuPutsTheSelectionOnTheClipboard) {
     start();
     QGuiApplication::clipboard()->clear();
-    QTest::keyClick(view(), Qt::Key_A, Qt::ControlModifier);
-    auto* menu = control<QMenu>("PopupMenu1");
-    const QPoint inText = view()->cursorRect().center();
-    // A right click, and the context menu event the window system sends for it.
-    QTest::mouseClick(view()->viewport(), Qt::RightButton, {}, inText);
-    QContextMenuEvent request(QContextMenuEvent::Mouse, inText,
-                              view()->viewport()->mapToGlobal(inText));
-    QApplication::sendEvent(view()->viewport(), &request);
-    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }));
-    QAction* copy = action("Copy1");
-    EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+    clickIntoView();
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(action("Copy1")->text(), QStringLiteral("Copy"));
+    test_support::chooseContextMenuItem(view()->viewport(), view()->cursorRect().center(),
+                                        "Copy1");
+    EXPECT_FALSE(control<QMenu>("PopupMenu1")->isVisible());
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(copied.startsWith(QStringLiteral("Выберите файл для чтения.")))
         << copied.toStdString();
