@@ -35,65 +35,9 @@ protected:
                    "<clan> hello b\r\n<say> other\r\n<clan> and hello\r\n");
     }
 
-    void startPlaying() {
-        startWithLogDir();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-
-    template <class T>
-    T* control(const char* name) const {
-        auto* found = window->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-
-    static QWidget* focused() { return QApplication::focusWidget(); }
-    QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
-
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QWidget* target = focused();
-        ASSERT_NE(target, nullptr) << "no control has the focus";
-        QTest::keyClick(target, key, modifiers);
-    }
-
-    // Each character as a keyboard with its layout sends it: the key of the letter, Shift for
-    // a capital one, the character as the event's text (QTest::keyClicks sends Latin-1 only).
-    void type(const QString& text) {
-        for (const QChar c : text) {
-            QWidget* target = focused();
-            ASSERT_NE(target, nullptr) << "no control has the focus";
-            const bool capital = c.isUpper();
-            QTest::sendKeyEvent(QTest::Click, target, static_cast<Qt::Key>(c.toUpper().unicode()),
-                                QString(c), capital ? Qt::ShiftModifier : Qt::NoModifier);
-        }
-    }
-
-    void clickFile(const QString& name) {
-        auto* tree = control<QTreeWidget>("TV_logs");
-        const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name.toStdString();
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          tree->visualItemRect(found.constFirst()).center());
-    }
-
-    void clickFilterItem(const char* action) {
-        auto* group = control<GroupBarGroup>("RzGroup1");
-        if (!group->isOpened()) {
-            QTest::mouseClick(group, Qt::LeftButton, {}, group->captionRect().center());
-        }
-        for (GroupBarItem* item : group->findChildren<GroupBarItem*>()) {
-            if (item->action()->objectName() == QLatin1String(action)) {
-                ASSERT_TRUE(
-                    QTest::qWaitFor([item] { return item->isVisible() && item->height(); }));
-                QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
-                return;
-            }
-        }
-        FAIL() << "no filter item for " << action;
-    }
+    void startPlaying() { startWithLogDir(); }
 
     FindBar* bar() const { return control<FindBar>("Pan_find"); }
-    MessageView* view() const { return control<MessageView>("RzRichEdit1"); }
     QString count() const { return control<QLabel>("Lbl_find_count")->text(); }
 
     // Until every match of the text is counted.
@@ -105,9 +49,9 @@ protected:
     void findInA(const QString& text) {
         clickFile(QStringLiteral("a.log"));
         ASSERT_EQ(focusedName(), QStringLiteral("RzRichEdit1"));
-        press(Qt::Key_F, Qt::ControlModifier);
+        pressKey(Qt::Key_F, Qt::ControlModifier);
         ASSERT_EQ(focusedName(), QStringLiteral("Edit_find"));
-        type(text);
+        typeText(text);
         waitForCount();
     }
 
@@ -134,15 +78,15 @@ TEST_F(FindBarTest, CtrlFFromAnyControlOpensTheBarWithTheFocusInItsField) {
     const Place places[] = {
         {"the view", [this] { QTest::mouseClick(view()->viewport(), Qt::LeftButton); }},
         {"the tree", [this] { clickFile(QStringLiteral("a.log")); }},
-        {"the custom filter edit", [this] { clickFilterItem("Custom"); }},
+        {"the custom filter edit", [this] { clickItem("Custom"); }},
     };
     for (const Place& place : places) {
         SCOPED_TRACE(place.name);
         place.reach();
-        press(Qt::Key_F, Qt::ControlModifier);
+        pressKey(Qt::Key_F, Qt::ControlModifier);
         EXPECT_TRUE(bar()->isVisible());
         EXPECT_EQ(focusedName(), QStringLiteral("Edit_find"));
-        press(Qt::Key_Escape);
+        pressKey(Qt::Key_Escape);
         EXPECT_FALSE(bar()->isVisible());
     }
     EXPECT_TRUE(errors.empty());
@@ -151,7 +95,7 @@ TEST_F(FindBarTest, CtrlFFromAnyControlOpensTheBarWithTheFocusInItsField) {
 TEST_F(FindBarTest, TypingFindsAsYouTypeInAnyCaseAndSelectsTheFirstMatch) {
     startPlaying();
     clickFile(QStringLiteral("a.log"));
-    press(Qt::Key_F, Qt::ControlModifier);
+    pressKey(Qt::Key_F, Qt::ControlModifier);
     struct Typed {
         QString keys;
         QString count;
@@ -166,7 +110,7 @@ TEST_F(FindBarTest, TypingFindsAsYouTypeInAnyCaseAndSelectsTheFirstMatch) {
     };
     for (const Typed& step : steps) {
         SCOPED_TRACE(step.keys.toStdString());
-        type(step.keys);
+        typeText(step.keys);
         waitForCount();
         EXPECT_EQ(count(), step.count);
         if (!step.selected.isNull()) {
@@ -174,9 +118,9 @@ TEST_F(FindBarTest, TypingFindsAsYouTypeInAnyCaseAndSelectsTheFirstMatch) {
         }
     }
     // Back to a text that is there: found again from the match the view still shows.
-    press(Qt::Key_Backspace);
-    press(Qt::Key_Backspace);
-    press(Qt::Key_Backspace);
+    pressKey(Qt::Key_Backspace);
+    pressKey(Qt::Key_Backspace);
+    pressKey(Qt::Key_Backspace);
     waitForCount();
     EXPECT_EQ(count(), QStringLiteral("2 из 3"));
     EXPECT_EQ(view()->selectedText(), QStringLiteral("HELLO"));
@@ -187,12 +131,12 @@ TEST_F(FindBarTest, CyrillicInAnyCaseYoIncluded) {
     startPlaying();
     findInA(QStringLiteral("пРИВЕТ"));
     EXPECT_EQ(count(), QStringLiteral("1 из 2"));
-    press(Qt::Key_A, Qt::ControlModifier);
-    type(QStringLiteral("ЁЖИК"));
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    typeText(QStringLiteral("ЁЖИК"));
     waitForCount();
     EXPECT_EQ(count(), QStringLiteral("1 из 2"));
     EXPECT_EQ(view()->selectedText(), QStringLiteral("ёжик"));
-    press(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
     EXPECT_EQ(view()->selectedText(), QStringLiteral("Ёжик"));
 }
 
@@ -220,7 +164,7 @@ TEST_F(FindBarTest, EnterAndF3GoOnShiftGoesBackBothWrapAtTheEnds) {
     ASSERT_EQ(count(), QStringLiteral("1 из 3"));
     for (const Stroke& s : strokes) {
         SCOPED_TRACE(::testing::Message() << "key " << s.key << " to " << s.count);
-        press(s.key, s.modifiers);
+        pressKey(s.key, s.modifiers);
         EXPECT_EQ(count(), QString::fromUtf8(s.count));
         EXPECT_EQ(view()->selectedText(), QString::fromUtf8(s.selected));
         EXPECT_EQ(focusedName(), QStringLiteral("Edit_find"));
@@ -231,20 +175,20 @@ TEST_F(FindBarTest, EnterAndF3GoOnShiftGoesBackBothWrapAtTheEnds) {
 TEST_F(FindBarTest, F3InTheViewMovesFromTheCaretAndOpensAClosedBar) {
     startPlaying();
     findInA(QStringLiteral("hello"));
-    press(Qt::Key_Escape);
+    pressKey(Qt::Key_Escape);
     ASSERT_EQ(focusedName(), QStringLiteral("RzRichEdit1"));
     ASSERT_FALSE(bar()->isVisible());
     // The caret to the start of "nothing here": the next match is the third.
-    press(Qt::Key_Down);
-    press(Qt::Key_Down);
-    press(Qt::Key_Home);
-    press(Qt::Key_F3);
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Home);
+    pressKey(Qt::Key_F3);
     EXPECT_TRUE(bar()->isVisible());
     EXPECT_EQ(focusedName(), QStringLiteral("RzRichEdit1"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return count() == QStringLiteral("3 из 3"); }))
         << count().toStdString();
     EXPECT_EQ(view()->selectedText(), QStringLiteral("hello"));
-    press(Qt::Key_F3, Qt::ShiftModifier);
+    pressKey(Qt::Key_F3, Qt::ShiftModifier);
     EXPECT_EQ(count(), QStringLiteral("2 из 3"));
 }
 
@@ -278,9 +222,9 @@ TEST_F(FindBarTest, TheButtonsAndTheCaseToggleAsClicked) {
 TEST_F(FindBarTest, EscInTheBarClosesOnlyTheBarAndEscElsewhereStillHidesToTheTray) {
     startPlaying();
     findInA(QStringLiteral("hello"));
-    press(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
     // From the field, and from the case toggle reached with Tab.
-    press(Qt::Key_Escape);
+    pressKey(Qt::Key_Escape);
     EXPECT_FALSE(bar()->isVisible());
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isInTray());
@@ -289,29 +233,29 @@ TEST_F(FindBarTest, EscInTheBarClosesOnlyTheBarAndEscElsewhereStillHidesToTheTra
     EXPECT_EQ(view()->selectedText(), QStringLiteral("HELLO"));
     EXPECT_EQ(markedPixels(), 0);
 
-    press(Qt::Key_F, Qt::ControlModifier);
+    pressKey(Qt::Key_F, Qt::ControlModifier);
     auto* edit = control<QLineEdit>("Edit_find");
     EXPECT_EQ(edit->text(), QStringLiteral("hello"));
     EXPECT_EQ(edit->selectedText(), QStringLiteral("hello"));
     waitForCount();
     EXPECT_EQ(count(), QStringLiteral("2 из 3"));
-    press(Qt::Key_Tab);
-    press(Qt::Key_Tab);
-    press(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
     ASSERT_EQ(focusedName(), QStringLiteral("Btn_find_case"));
-    press(Qt::Key_Escape);
+    pressKey(Qt::Key_Escape);
     EXPECT_FALSE(bar()->isVisible());
     EXPECT_TRUE(window->isVisible());
 
     // In the view Esc hides the program, the bar open or not.
-    press(Qt::Key_F, Qt::ControlModifier);
+    pressKey(Qt::Key_F, Qt::ControlModifier);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton);
     ASSERT_EQ(focusedName(), QStringLiteral("RzRichEdit1"));
-    press(Qt::Key_Escape);
+    pressKey(Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->isInTray());
-    window->restoreFromTray();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    restoreByTrayIcon();
+    ASSERT_TRUE(window->isVisible());
     EXPECT_TRUE(bar()->isVisible());
     EXPECT_EQ(control<QLineEdit>("Edit_find")->text(), QStringLiteral("hello"));
     EXPECT_TRUE(errors.empty());
@@ -322,7 +266,7 @@ TEST_F(FindBarTest, F2InTheFieldRebuildsTheViewOnceAndTheTextIsSearchedAgain) {
     findInA(QStringLiteral("hello"));
     // The file gains a line; F2 in the field shows it, and it is counted.
     writeBytes(logPath(QStringLiteral("a.log")), "<say> hello again\r\n<say> Hello one\r\n");
-    press(Qt::Key_F2);
+    pressKey(Qt::Key_F2);
     waitForCount();
     EXPECT_EQ(shownLines(),
               (QStringList{QStringLiteral("hello again"), QStringLiteral("Hello one")}));
@@ -330,14 +274,14 @@ TEST_F(FindBarTest, F2InTheFieldRebuildsTheViewOnceAndTheTextIsSearchedAgain) {
     EXPECT_EQ(control<QLineEdit>("Edit_find")->text(), QStringLiteral("hello"));
     // F2 leaves the focus in the view as ever; F3 from its caret at the end wraps to the first.
     EXPECT_EQ(focusedName(), QStringLiteral("RzRichEdit1"));
-    press(Qt::Key_F3);
+    pressKey(Qt::Key_F3);
     EXPECT_EQ(count(), QStringLiteral("1 из 2"));
     EXPECT_EQ(view()->selectedText(), QStringLiteral("hello"));
 
     // Once: with the file gone, each rebuild is one error box.
     ASSERT_TRUE(QFile::remove(logPath(QStringLiteral("a.log"))));
-    press(Qt::Key_F, Qt::ControlModifier);
-    press(Qt::Key_F2);
+    pressKey(Qt::Key_F, Qt::ControlModifier);
+    pressKey(Qt::Key_F2);
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_TRUE(window->isVisible());
 }
@@ -349,11 +293,11 @@ TEST_F(FindBarTest, AnotherFileAndAFilterAreSearchedWithTheSameText) {
     clickFile(QStringLiteral("b.log"));
     waitForCount();
     EXPECT_EQ(count(), QStringLiteral("? из 2"));
-    clickFilterItem("Say");
+    clickItem("Say");
     waitForCount();
     EXPECT_EQ(shownLines(), QStringList{QStringLiteral("other")});
     EXPECT_EQ(count(), QStringLiteral("0 из 0"));
-    clickFilterItem("Filter_clear");
+    clickItem("Filter_clear");
     waitForCount();
     EXPECT_EQ(count(), QStringLiteral("? из 2"));
     EXPECT_EQ(control<QLineEdit>("Edit_find")->text(), QStringLiteral("hello"));
@@ -365,12 +309,12 @@ TEST_F(FindBarTest, MatchesOnScreenAreMarkedAndAnEmptyTextMarksNothing) {
     // Two of the three are marked; the current one is drawn as the selection.
     EXPECT_GT(markedPixels(), 0);
     EXPECT_EQ(count(), QStringLiteral("1 из 3"));
-    press(Qt::Key_A, Qt::ControlModifier);
-    press(Qt::Key_Backspace);
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    pressKey(Qt::Key_Backspace);
     waitForCount();
     EXPECT_EQ(count(), QString());
     EXPECT_EQ(markedPixels(), 0);
-    type(QStringLiteral("zzz"));
+    typeText(QStringLiteral("zzz"));
     waitForCount();
     EXPECT_EQ(count(), QStringLiteral("0 из 0"));
     EXPECT_EQ(markedPixels(), 0);
@@ -379,28 +323,28 @@ TEST_F(FindBarTest, MatchesOnScreenAreMarkedAndAnEmptyTextMarksNothing) {
 TEST_F(FindBarTest, CtrlCAfterAFindCopiesTheMatchAsTheViewShowsIt) {
     startPlaying();
     findInA(QStringLiteral("hello"));
-    press(Qt::Key_Return);
+    pressKey(Qt::Key_Return);
     ASSERT_EQ(view()->selectedText(), QStringLiteral("HELLO"));
     QClipboard* clipboard = QGuiApplication::clipboard();
 
     // In the field, with nothing selected there: the match.
     clipboard->setText(QStringLiteral("before"));
-    press(Qt::Key_End);
-    press(Qt::Key_C, Qt::ControlModifier);
+    pressKey(Qt::Key_End);
+    pressKey(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard->text(), QStringLiteral("HELLO"));
 
     // With text selected in the field, the field copies its own.
-    press(Qt::Key_Left, Qt::ShiftModifier);
-    press(Qt::Key_Left, Qt::ShiftModifier);
-    press(Qt::Key_C, Qt::ControlModifier);
+    pressKey(Qt::Key_Left, Qt::ShiftModifier);
+    pressKey(Qt::Key_Left, Qt::ShiftModifier);
+    pressKey(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard->text(), QStringLiteral("lo"));
 
     // Esc, then Ctrl+C in the view.
-    press(Qt::Key_Return, Qt::ShiftModifier);
-    press(Qt::Key_Escape);
+    pressKey(Qt::Key_Return, Qt::ShiftModifier);
+    pressKey(Qt::Key_Escape);
     ASSERT_EQ(focusedName(), QStringLiteral("RzRichEdit1"));
     clipboard->setText(QStringLiteral("before"));
-    press(Qt::Key_C, Qt::ControlModifier);
+    pressKey(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard->text(), QStringLiteral("Hello"));
 }
 

@@ -193,8 +193,8 @@ TEST_F(BigLogsTest, OneFiftyMegabyteLineShowsScrollsAndPaints) {
 
     // The line wraps into many screen lines; the caret goes to its end and the view follows.
     EXPECT_GT(view()->paragraphLineCount(2), 1000);
-    view()->setFocus();
-    QTest::keyClick(view(), Qt::Key_End, Qt::ControlModifier);
+    clickIntoView();
+    pressKey(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(view()->caretPosition().paragraph, paragraphCount() - 1);
     EXPECT_FALSE(view()->cursorRect().isEmpty());
     const QImage picture = view()->grab().toImage();
@@ -213,17 +213,19 @@ TEST_F(BigLogsTest, TenMillionEmptyLines) {
     // The heading, the empty paragraph after it and one paragraph per line, then the end.
     EXPECT_GE(paragraphCount(), kEmptyLineCount + 2);
     EXPECT_LE(paragraphCount(), kEmptyLineCount + 5);
-    QTest::keyClick(view(), Qt::Key_End, Qt::ControlModifier);
+    // Loading left the focus in the view.
+    ASSERT_EQ(focusedWidget(), view());
+    pressKey(Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(view()->lastVisibleParagraph(), paragraphCount() - 1);
 
     // No line is a clan line: the filter leaves only the heading.
-    action("Clan")->trigger();
+    clickItem("Clan");
     EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(filteredText().isEmpty());
     EXPECT_TRUE(shownLines().isEmpty());
     EXPECT_TRUE(viewParagraphs().value(0).contains(QStringLiteral("empty-lines.log")));
     clickFile(QStringLiteral("ok.log"));
-    action("Filter_clear")->trigger();
+    clickItem("Filter_clear");
     expectUsable();
 }
 

@@ -133,12 +133,6 @@ protected:
         return found.size() == 1 ? found.constFirst() : nullptr;
     }
 
-    void clickNode(QTreeWidgetItem* item) {
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {},
-                          tree()->visualItemRect(item).center());
-    }
-
     // The heading as the document holds it (code page 1251), and the log lines below it.
     QByteArray heading() const { return document().paragraphText(0).toByteArray(); }
     QStringList shownLines() const {
@@ -163,17 +157,6 @@ protected:
         EXPECT_TRUE(heading().contains(toCp1251(log.text))) << heading().toStdString();
         EXPECT_EQ(shownLines(), log.shown);
         EXPECT_EQ(filteredText(), log.content);
-    }
-
-    // Clicks the group bar's "Save_file", opening the group "Файл" first.
-    void clickSaveFile() {
-        auto* group = window->findChild<GroupBarGroup*>(QStringLiteral("RzGroup2"));
-        ASSERT_NE(group, nullptr);
-        if (!group->isOpened()) {
-            QTest::mouseClick(group, Qt::LeftButton, {}, group->captionRect().center());
-        }
-        ASSERT_TRUE(group->isOpened());
-        QTest::mouseClick(group->item(1), Qt::LeftButton);
     }
 };
 
@@ -218,7 +201,7 @@ TEST_F(LogFolderNamesTest, ArrowKeysOpenEveryNameInTheOrderOfAFileManager) {
         // the tree without loading again, and the arrow key moves on.
         clickNode(tree()->currentItem());
         ASSERT_EQ(QApplication::focusWidget(), tree());
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        pressKey(Qt::Key_Down);
         EXPECT_EQ(state.selectedFileName, tree()->topLevelItem(i)->text(0));
         EXPECT_EQ(shownLines(), shown[i - 1]) << i;
     }
@@ -270,7 +253,7 @@ TEST_F(LogFolderNamesTest, AFolderWithoutItsSeparatorOpensItsFilesAndIsWrittenBa
     clickNode(nodeShowing(cp1251Log().text));
     expectShown(cp1251Log());
 
-    clickSaveFile();
+    clickItem("Save_file");
     ASSERT_EQ(dialogs->saveRequests.size(), 1u);
     EXPECT_EQ(dialogs->saveRequests[0].folder, folder);
 
@@ -325,13 +308,13 @@ TEST_F(LogFolderNamesTest, SavingOverALogNamedInCodePage1251AsksAsTheSaveDialogW
             }
             asked = seen;
             if (replace) {
-                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+                test_support::click(box->button(QMessageBox::Yes));
             } else {
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                pressKey(Qt::Key_Return);
             }
         });
         answer.start();
-        clickSaveFile();
+        clickItem("Save_file");
         ASSERT_TRUE(asked.has_value());
         EXPECT_EQ(asked->title, QStringLiteral("Сохранить как"));
         EXPECT_EQ(asked->text,
@@ -349,8 +332,7 @@ TEST_F(LogFolderNamesTest, SavingOverALogNamedInCodePage1251AsksAsTheSaveDialogW
 
     // Listed again, the folder still shows the log once.
     dialogs->folders.push(logDir().chopped(1));
-    auto* group = window->findChild<GroupBarGroup*>(QStringLiteral("RzGroup2"));
-    QTest::mouseClick(group->item(0), Qt::LeftButton);
+    clickItem("Open_dir");
     EXPECT_EQ(treeTexts().count(cp1251Log().text), 1);
 }
 
@@ -377,7 +359,7 @@ TEST_F(LogFolderNamesTest, SavingUnderANameThatIsThereOrIsNewAsksNothingMore) {
             }
         });
         closer.start();
-        clickSaveFile();
+        clickItem("Save_file");
         closer.stop();
         EXPECT_FALSE(asked);
         EXPECT_EQ(contentOf(QFile::encodeName(name)), cp1251Log().content);
@@ -400,7 +382,7 @@ TEST_F(LogFolderNamesTest, SavingOverTheShownLogInAFolderThePlayerMayNotWrite) {
     dialogs->saveFiles.push(target);
     {
         const WithoutRootRights rights;
-        clickSaveFile();
+        clickItem("Save_file");
     }
     ::chmod(nativeLogDir().constData(), 0755);
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].toStdString());
@@ -415,7 +397,7 @@ TEST_F(LogFolderNamesTest, SavingOverTheShownLogInAFolderThePlayerMayNotWrite) {
     dialogs->saveFiles.push(fresh);
     {
         const WithoutRootRights rights;
-        clickSaveFile();
+        clickItem("Save_file");
     }
     ::chmod(nativeLogDir().constData(), 0755);
     ASSERT_EQ(errors.size(), 1u);

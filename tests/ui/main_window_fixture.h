@@ -29,6 +29,7 @@
 #include <queue>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace brevolta::testing {
 
@@ -182,6 +183,10 @@ protected:
     void clickFile(const QString& name) {
         QTreeWidgetItem* item = node(name);
         ASSERT_NE(item, nullptr) << name.toStdString();
+        clickNode(item);
+    }
+    void clickNode(QTreeWidgetItem* item) {
+        ASSERT_NE(item, nullptr);
         QTreeWidget* files = tree();
         const auto row = [files, item] { return files->visualItemRect(item); };
         test_support::scrollIntoView(files, files->viewport(), row);
@@ -200,7 +205,7 @@ protected:
     }
 
     // What a person does on the tray icon, as the desktop's tray reports it to the program.
-    void clickTrayIcon(std::initializer_list<QSystemTrayIcon::ActivationReason> reasons) {
+    void clickTrayIcon(const std::vector<QSystemTrayIcon::ActivationReason>& reasons) {
         auto* icon = control<QSystemTrayIcon>("RzTrayIcon1");
         for (const QSystemTrayIcon::ActivationReason reason : reasons) {
             Q_EMIT icon->activated(reason);

@@ -43,28 +43,7 @@ protected:
     GroupBarItem* followItem() const { return fileGroup()->item(2); }
     FileWatch* watch() const { return control<FileWatch>("Watch_log"); }
 
-    // Opens a group of the group bar by its caption if it is closed, then clicks an item.
-    void clickItem(const char* group, int index) {
-        auto* g = control<GroupBarGroup>(group);
-        if (!g->isOpened()) {
-            QTest::mouseClick(g, Qt::LeftButton, {}, g->captionRect().center());
-        }
-        ASSERT_TRUE(g->isOpened());
-        GroupBarItem* item = g->item(index);
-        // Every item lies inside the open group.
-        ASSERT_TRUE(g->rect().contains(QRect(item->mapTo(g, QPoint(0, 0)), item->size())));
-        QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
-    }
-    void clickFollow() { clickItem("RzGroup2", 2); }
-    void clickClan() { clickItem("RzGroup1", 0); }
-    void clickCustom() { clickItem("RzGroup1", 8); }
-
-    void clickNode(const QString& name) {
-        QTreeWidgetItem* item = node(name);
-        ASSERT_NE(item, nullptr);
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {},
-                          tree()->visualItemRect(item).center());
-    }
+    void clickFollow() { clickItem("Follow"); }
 
     // Another writer appends to the log, as the game does.
     void appendToLog(const QString& name, const QByteArray& bytes) {
@@ -92,7 +71,7 @@ protected:
     // Starts with the folder chosen, today.log shown and Follow on.
     void startFollowing() {
         startWithLogDir();
-        clickNode(QStringLiteral("today.log"));
+        clickFile(QStringLiteral("today.log"));
         ASSERT_EQ(state.selectedFileName, QStringLiteral("today.log"));
         clickFollow();
         ASSERT_TRUE(state.followLog);
@@ -119,14 +98,14 @@ TEST_F(FollowTest, TheToggleIsOffAtFirstAndDrawnLikeAFilterItem) {
 TEST_F(FollowTest, ConfigKeepsTheToggleOnlyOnceItWasSwitchedOn) {
     const QString config = appDir() + QStringLiteral("config.ini");
     start();
-    window->SaveSettingsAndExit();
+    chooseMenu("File1", "Exit1");
     EXPECT_FALSE(readBytes(config).contains("follow_log"));
 
     window.reset();
     state = ViewerState();
     start();
     clickFollow();
-    window->SaveSettingsAndExit();
+    chooseMenu("File1", "Exit1");
     EXPECT_TRUE(readBytes(config).endsWith("font_name=Arial\r\nfollow_log=1\r\n"));
 
     window.reset();
@@ -134,14 +113,14 @@ TEST_F(FollowTest, ConfigKeepsTheToggleOnlyOnceItWasSwitchedOn) {
     start();
     EXPECT_EQ(followItem()->caption(), QStringLiteral("! Follow"));
     clickFollow();
-    window->SaveSettingsAndExit();
+    chooseMenu("File1", "Exit1");
     EXPECT_TRUE(readBytes(config).endsWith("font_name=Arial\r\nfollow_log=0\r\n"));
 }
 
 TEST_F(FollowTest, LinesAppendedByAnotherWriterAreShownAndKeptAtTheEnd) {
     startFollowing();
-    view()->setFocus();
-    QTest::keyClick(view(), Qt::Key_End, Qt::ControlModifier);
+    clickIntoView();
+    pressKey(Qt::Key_End, Qt::ControlModifier);
     ASSERT_TRUE(atEnd());
     const qsizetype before = shownLines().size();
 
@@ -173,11 +152,11 @@ TEST_F(FollowTest, ALineWrittenInPiecesShowsOnceItEnds) {
 
 TEST_F(FollowTest, AViewScrolledAwayKeepsItsPlaceAndSelection) {
     startFollowing();
-    view()->setFocus();
-    QTest::keyClick(view(), Qt::Key_Home, Qt::ControlModifier);
-    QTest::keyClick(view(), Qt::Key_Down);
-    QTest::keyClick(view(), Qt::Key_Down);
-    QTest::keyClick(view(), Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    clickIntoView();
+    pressKey(Qt::Key_Home, Qt::ControlModifier);
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
     const QString selected = view()->selectedText();
     ASSERT_FALSE(selected.isEmpty());
     const int scrolled = view()->verticalScrollBar()->value();
@@ -192,7 +171,7 @@ TEST_F(FollowTest, AViewScrolledAwayKeepsItsPlaceAndSelection) {
 
 TEST_F(FollowTest, NewLinesGoThroughTheFiltersThatAreOn) {
     startFollowing();
-    clickClan();
+    clickItem("Clan");
     const QByteArray clanLines = filteredText();
     appendToLog(QStringLiteral("today.log"), "<say> not shown\r\n<clan> shown\r\n");
     ASSERT_TRUE(waitFor([&] { return shownLines().constLast() == QStringLiteral("shown"); }));
@@ -202,12 +181,10 @@ TEST_F(FollowTest, NewLinesGoThroughTheFiltersThatAreOn) {
 
 TEST_F(FollowTest, TheCustomFilterAndF2AfterAnEmptyOne) {
     startFollowing();
-    clickCustom();
-    auto* edit = control<QLineEdit>("Edit_filter_custom");
-    ASSERT_TRUE(edit->hasFocus() || !window->isActiveWindow());
-    edit->setFocus();
-    QTest::keyClicks(edit, QStringLiteral("line 1"));
-    QTest::keyClick(edit, Qt::Key_Return);
+    clickItem("Custom");
+    ASSERT_EQ(focusedName(), QStringLiteral("Edit_filter_custom"));
+    typeText(QStringLiteral("line 1"));
+    pressKey(Qt::Key_Return);
     const QByteArray matching = filteredText();
     appendToLog(QStringLiteral("today.log"), "<say> line 1000\r\n<say> line 2000\r\n");
     ASSERT_TRUE(waitFor([&] { return shownLines().constLast() == QStringLiteral("line 1000"); }));
@@ -215,16 +192,16 @@ TEST_F(FollowTest, TheCustomFilterAndF2AfterAnEmptyOne) {
 
     // An empty custom text shows only the heading and lets nothing through; F2 then shows
     // the whole file, and from then on every new line.
-    clickCustom();
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClick(edit, Qt::Key_Return);
+    clickItem("Custom");
+    ASSERT_EQ(focusedName(), QStringLiteral("Edit_filter_custom"));
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    pressKey(Qt::Key_Delete);
+    pressKey(Qt::Key_Return);
     EXPECT_TRUE(shownLines().isEmpty());
     appendToLog(QStringLiteral("today.log"), "<say> hidden\r\n");
     waitForALook();
     EXPECT_TRUE(shownLines().isEmpty());
-    QTest::keyClick(window->focusWidget(), Qt::Key_F2);
+    pressKey(Qt::Key_F2);
     EXPECT_EQ(shownLines().constLast(), QStringLiteral("hidden"));
     appendToLog(QStringLiteral("today.log"), "<say> shown again\r\n");
     ASSERT_TRUE(waitFor([&] { return shownLines().constLast() == QStringLiteral("shown again"); }));
@@ -234,9 +211,9 @@ TEST_F(FollowTest, TheCustomFilterAndF2AfterAnEmptyOne) {
 
 TEST_F(FollowTest, TheFindBarCountsTheMatchesOfNewLines) {
     startFollowing();
-    view()->setFocus();
-    QTest::keyClick(window->focusWidget(), Qt::Key_F, Qt::ControlModifier);
-    QTest::keyClicks(window->focusWidget(), QStringLiteral("line 1"));
+    clickIntoView();
+    pressKey(Qt::Key_F, Qt::ControlModifier);
+    typeText(QStringLiteral("line 1"));
     auto count = [this] { return control<QLabel>("Lbl_find_count")->text(); };
     // "line 1", "line 10" to "line 19" and "line 100" to "line 199".
     ASSERT_TRUE(waitFor([&] { return count().endsWith(QStringLiteral(" из 111")); }))
@@ -252,11 +229,11 @@ TEST_F(FollowTest, NewColoursSavedInTheSettingsGoOnInTheNewLines) {
     AboutDialog about(window.get());
     window->setDialogs(&settings, &about);
     whenModal([&] {
-        settings.findChild<ColorEdit*>(QStringLiteral("clEdit_clan"))->setSelectedColor(255);
-        QTest::mouseClick(settings.findChild<QPushButton*>(QStringLiteral("btn_save")),
-                          Qt::LeftButton);
+        test_support::chooseGridColour(settings.findChild<ColorEdit*>(QStringLiteral("clEdit_clan")),
+                                       test_support::gridCellOf(255));
+        test_support::click(settings.findChild<QPushButton*>(QStringLiteral("btn_save")));
     });
-    action("N1")->trigger();
+    chooseMenu("File1", "N1");
     ASSERT_EQ(state.color(ColorSlot::Clan), QByteArray("255"));
     appendToLog(QStringLiteral("today.log"), "<clan> red now\r\n");
     ASSERT_TRUE(waitFor([&] { return shownLines().constLast() == QStringLiteral("red now"); }));
@@ -272,7 +249,7 @@ TEST_F(FollowTest, NewColoursSavedInTheSettingsGoOnInTheNewLines) {
 
 TEST_F(FollowTest, OffItWaitsAndOnItCatchesUpAtOnce) {
     startWithLogDir();
-    clickNode(QStringLiteral("today.log"));
+    clickFile(QStringLiteral("today.log"));
     const qsizetype before = shownLines().size();
     appendToLog(QStringLiteral("today.log"), "<war> while off\r\n");
     // Nothing watches the file while Follow is off.
@@ -287,7 +264,9 @@ TEST_F(FollowTest, OffItWaitsAndOnItCatchesUpAtOnce) {
 
 TEST_F(FollowTest, AReplacedFileIsReadAnewAsF2ReadsIt) {
     startFollowing();
-    tree()->setFocus();
+    // The shown file clicked again: the tree has the focus.
+    clickFile(QStringLiteral("today.log"));
+    ASSERT_EQ(focusedWidget(), tree());
     const QString fresh = logPath(QStringLiteral("fresh.tmp"));
     writeBytes(fresh, "<info> a new day\r\n");
     ASSERT_EQ(::rename(QFile::encodeName(fresh).constData(),
@@ -320,7 +299,7 @@ TEST_F(FollowTest, ADeletedFileKeepsTheViewUntilItComesBack) {
 
 TEST_F(FollowTest, AnotherFileChosenIsFollowedInstead) {
     startFollowing();
-    clickNode(QStringLiteral("other.log"));
+    clickFile(QStringLiteral("other.log"));
     appendToLog(QStringLiteral("today.log"), "<say> old file\r\n");
     appendToLog(QStringLiteral("other.log"), "<say> new file\r\n");
     ASSERT_TRUE(waitFor([&] { return shownLines().size() == 2; }));
@@ -330,13 +309,13 @@ TEST_F(FollowTest, AnotherFileChosenIsFollowedInstead) {
 TEST_F(FollowTest, AFolderChangeEmptiesTheViewAndNothingIsAddedToIt) {
     startFollowing();
     dialogs->folders.push(logDir());
-    clickItem("RzGroup2", 0);
+    clickItem("Open_dir");
     EXPECT_FALSE(watch()->isWatching());
     appendToLog(QStringLiteral("today.log"), "<say> after the change\r\n");
     QCoreApplication::processEvents();
     EXPECT_FALSE(view()->hasLines());
     // Chosen again, the file is shown whole and followed again.
-    clickNode(QStringLiteral("today.log"));
+    clickFile(QStringLiteral("today.log"));
     EXPECT_EQ(shownLines().constLast(), QStringLiteral("after the change"));
     EXPECT_TRUE(watch()->isWatching());
 }
@@ -354,10 +333,10 @@ TEST_F(FollowTest, TheTextEndsAtItsFirstNul) {
 
 TEST_F(FollowTest, SavingOverTheFollowedFileShowsWhatWasSaved) {
     startFollowing();
-    clickClan();
+    clickItem("Clan");
     const QByteArray clanLines = filteredText();
     dialogs->saveFiles.push(logPath(QStringLiteral("today.log")));
-    clickItem("RzGroup2", 1);
+    clickItem("Save_file");
     ASSERT_TRUE(
         waitFor([&] { return readBytes(logPath(QStringLiteral("today.log"))) == clanLines; }));
     appendToLog(QStringLiteral("today.log"), "<clan> after saving\r\n");

@@ -12,15 +12,12 @@
 #include <QClipboard>
 #include <QFrame>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QWheelEvent>
 
 #include <functional>
 #include <vector>
@@ -48,59 +45,22 @@ protected:
     }
 
     // Starts with the log folder chosen, the window active as on a desktop.
-    void startPlaying() {
-        startWithLogDir();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-
-    static QWidget* focused() { return QApplication::focusWidget(); }
-    QString focusedName() const { return focused() ? focused()->objectName() : QString(); }
+    void startPlaying() { startWithLogDir(); }
 
     // A key where the focus is.
-    void press(const Stroke& stroke) {
-        QWidget* target = focused();
-        ASSERT_NE(target, nullptr) << "no control has the focus";
-        QTest::keyClick(target, stroke.key, stroke.modifiers);
-    }
-
-    void clickFile(const QString& name) {
-        auto* tree = control<QTreeWidget>("TV_logs");
-        const QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly);
-        ASSERT_EQ(found.size(), 1) << name.toStdString();
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
-                          tree->visualItemRect(found.constFirst()).center());
-    }
-
-    // Opens the filter group if it is closed and clicks the item of the action.
-    void clickFilterItem(const char* action) {
-        auto* group = control<GroupBarGroup>("RzGroup1");
-        if (!group->isOpened()) {
-            QTest::mouseClick(group, Qt::LeftButton, {}, group->captionRect().center());
-        }
-        for (GroupBarItem* item : group->findChildren<GroupBarItem*>()) {
-            if (item->action()->objectName() == QLatin1String(action)) {
-                ASSERT_TRUE(
-                    QTest::qWaitFor([item] { return item->isVisible() && item->height(); }));
-                QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
-                return;
-            }
-        }
-        FAIL() << "no filter item for " << action;
-    }
+    static void press(const Stroke& stroke) { pressKey(stroke.key, stroke.modifiers); }
 
 public:
     // Where a key history starts, named in the table below.
     // The view on a.log, clicked into.
     void reachView() {
         clickFile(QStringLiteral("a.log"));
-        auto* view = control<MessageView>("RzRichEdit1");
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
-        ASSERT_EQ(focusedName(), QStringLiteral("RzRichEdit1"));
+        clickIntoView();
     }
     // The custom filter panel open on a.log, with the focus in its edit.
     void reachCustomEdit() {
         clickFile(QStringLiteral("a.log"));
-        clickFilterItem("Custom");
+        clickItem("Custom");
         ASSERT_EQ(focusedName(), QStringLiteral("Edit_filter_custom"));
     }
     // a.log chosen, and the tree clicked again so that it keeps the focus.
@@ -152,8 +112,8 @@ TEST_P(KeyHistoryTest, EscHidesTheProgramToTheTray) {
     EXPECT_TRUE(window->isInTray());
 
     // Back from the tray, the custom panel is as it was, with its text.
-    window->restoreFromTray();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    restoreByTrayIcon();
+    ASSERT_TRUE(window->isVisible());
     EXPECT_EQ(control<QFrame>("Pan_filter_custom")->isVisibleTo(window.get()), panelOpen);
     EXPECT_EQ(control<QLineEdit>("Edit_filter_custom")->text(), typed);
     EXPECT_TRUE(errors.empty());
@@ -209,8 +169,8 @@ TEST_F(InputTest, TypedTextAndOneEnterApplyTheCustomFilter) {
         SCOPED_TRACE(::testing::Message()
                      << "key " << enter.key << " modifiers " << enter.modifiers.toInt());
         reachCustomEdit();
-        QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(focused(), QStringLiteral("hello"));
+        pressKey(Qt::Key_A, Qt::ControlModifier);
+        typeText(QStringLiteral("hello"));
         press(enter);
 
         EXPECT_FALSE(control<QFrame>("Pan_filter_custom")->isVisibleTo(window.get()));
@@ -223,7 +183,7 @@ TEST_F(InputTest, TypedTextAndOneEnterApplyTheCustomFilter) {
         // The next file is shown through the same text.
         clickFile(QStringLiteral("b.log"));
         EXPECT_EQ(filteredText(), QByteArray("<clan> hello b\r\n"));
-        clickFilterItem("Filter_clear");
+        clickItem("Filter_clear");
     }
     EXPECT_TRUE(errors.empty());
 }
@@ -236,7 +196,8 @@ TEST_F(InputTest, TheCustomTextHasNoLengthLimit) {
                QByteArray(40000, 'a') + "!\r\n" + QByteArray(35000, 'a') + "\r\nshort\r\n");
     startPlaying();
     clickFile(QStringLiteral("long.log"));
-    clickFilterItem("Custom");
+    clickItem("Custom");
+    // What the player copied elsewhere, pasted into the edit.
     QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
     press({Qt::Key_V, Qt::ControlModifier});
     EXPECT_EQ(control<QLineEdit>("Edit_filter_custom")->text().size(), text.size());
@@ -255,10 +216,7 @@ TEST_F(InputTest, NoKeyClickOrWheelShowsTheHiddenPage) {
     auto* pages = control<QTabWidget>("RzPageControl1");
     QTabBar* tabs = pages->tabBar();
     auto wheel = [tabs](int notches) {
-        const QPointF at = tabs->tabRect(0).center();
-        QWheelEvent event(at, tabs->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(tabs, &event);
+        test_support::turnWheel(tabs, tabs->tabRect(0).center(), notches);
     };
     const Way ways[] = {
         {"Ctrl+Tab in the view",
@@ -295,9 +253,10 @@ TEST_F(InputTest, NoKeyClickOrWheelShowsTheHiddenPage) {
          }},
         {"a click where the hidden tab would be",
          [&] {
+             // The bar ends with the shown tab: the click lands on the tab widget beside it.
              const QRect first = tabs->tabRect(0);
-             QTest::mouseClick(tabs, Qt::LeftButton, {},
-                               QPoint(first.right() + 30, first.center().y()));
+             test_support::clickAt(
+                 pages, tabs->mapTo(pages, QPoint(first.right() + 30, first.center().y())));
          }},
     };
     QWidget* hiddenPage = pages->widget(1);
@@ -330,15 +289,9 @@ TEST_F(InputTest, SaveWithTheShownFileGoneShowsTheErrorAndEndsTheClickCleanly) {
     bool shown = false;
     whenModal([&] {
         shown = settings.isVisible();
-        QTest::mouseClick(save, Qt::LeftButton);
+        test_support::click(save);
     });
-    // "Программа" → "Настройки" with the mouse.
-    QMenuBar* bar = window->menuBar();
-    auto* program = control<QMenu>("File1");
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(program->menuAction()).center());
-    ASSERT_TRUE(QTest::qWaitFor([program] { return program->isVisible(); }));
-    QAction* settingsItem = control<QAction>("N1");
-    QTest::mouseClick(program, Qt::LeftButton, {}, program->actionGeometry(settingsItem).center());
+    chooseMenu("File1", "N1");
 
     EXPECT_TRUE(shown);
     EXPECT_FALSE(settings.isVisible());

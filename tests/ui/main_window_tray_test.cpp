@@ -30,16 +30,8 @@ class TrayClickTest : public MainWindowTest, public ::testing::WithParamInterfac
 protected:
     // Esc where the focus is, as the player presses it.
     void pressEsc() {
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton);
-        QWidget* focused = window->focusWidget();
-        ASSERT_NE(focused, nullptr);
-        QTest::keyClick(focused, Qt::Key_Escape);
-    }
-
-    void click(const std::vector<Reason>& reasons) {
-        for (Reason reason : reasons) {
-            Q_EMIT control<QSystemTrayIcon>("RzTrayIcon1")->activated(reason);
-        }
+        clickIntoTreeBelowTheFiles();
+        pressKey(Qt::Key_Escape);
     }
 };
 
@@ -51,7 +43,7 @@ TEST_P(TrayClickTest, OnlyTheRestoringClickBringsTheWindowBack) {
     ASSERT_FALSE(window->isVisible());
     ASSERT_TRUE(window->isInTray());
 
-    click(clicks.reasons);
+    clickTrayIcon(clicks.reasons);
     EXPECT_EQ(window->isVisible(), clicks.restores);
     EXPECT_EQ(window->isInTray(), !clicks.restores);
     if (clicks.restores) {
@@ -100,8 +92,8 @@ TEST_F(MinimizedStartTest, TheSingleClickTrayShowsTheWindowAndActivatesItOnce) {
     ASSERT_FALSE(window->isVisible());
     EXPECT_FALSE(window->firstActivationDone());
 
-    Q_EMIT control<QSystemTrayIcon>("RzTrayIcon1")->activated(QSystemTrayIcon::Trigger);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    restoreByTrayIcon();
+    ASSERT_TRUE(window->isVisible());
     EXPECT_TRUE(window->firstActivationDone());
     EXPECT_EQ(window->windowShowState(), WindowShowState::Normal);
     // No layout was saved for it: the window comes at its design size.
@@ -127,14 +119,14 @@ TEST_F(MinimizedStartTest, WithoutATrayTheFirstRestoreEndsTheMinimizedStart) {
     EXPECT_EQ(window->size(), QSize(891, 669));
 
     // Minimized and restored again: no second activation, and the window stays normal.
-    QTest::mouseClick(tree()->viewport(), Qt::LeftButton);
-    QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
+    clickIntoTreeBelowTheFiles();
+    pressKey(Qt::Key_Escape);
     QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), 5000);
     restoreFromTheTaskbar(window.get());
     QTRY_VERIFY_WITH_TIMEOUT(!window->isMinimized(), 5000);
     EXPECT_EQ(tree()->topLevelItemCount(), 2);
 
-    action("Exit1")->trigger();
+    chooseMenu("File1", "Exit1");
     EXPECT_TRUE(
         readBytes(appDir() + QStringLiteral("config.ini")).contains("WinState=wsNormal\r\n"));
     EXPECT_TRUE(errors.empty());
@@ -154,8 +146,8 @@ TEST_F(MinimizedStartTest, WithoutATrayAnExitWhileMinimizedWritesTheWindowsOwnSt
         SCOPED_TRACE(c.saved.toStdString());
         writeConfig("[Form]\r\nWinState=" + c.saved + "\r\n");
         start(NotificationArea::None);
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton);
-        QTest::keyClick(window->focusWidget(), Qt::Key_Escape);
+        clickIntoTreeBelowTheFiles();
+        pressKey(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(window->isMinimized(), 5000);
         EXPECT_FALSE(window->isInTray());
         EXPECT_TRUE(window->close());
