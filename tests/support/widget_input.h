@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAction>
@@ -19,14 +20,36 @@
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QTest>
-#include <QtTest/qtestspontaneevent.h>
 #include <QWheelEvent>
 
 #include <functional>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 
+// Failure messages show texts as text (found by argument-dependent lookup).
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace brevolta::test_support {
+
+// Waits until a window the program shows is on screen and active, as a desktop makes the
+// window a player brings up. The offscreen platform keeps a hidden window as its focus window,
+// so it reports no activation when that window is shown again, where a window manager gives
+// it the focus: the window is made the active one here instead.
+[[nodiscard]] inline bool activateShown(QWidget* window) {
+    if (!QTest::qWaitForWindowExposed(window)) {
+        return false;
+    }
+    if (QApplication::activeWindow() != window) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(window);
+        QT_WARNING_POP
+    }
+    return QTest::qWaitForWindowActive(window);
+}
 
 inline QWidget* focusedWidget() {
     return QApplication::focusWidget();
@@ -68,6 +91,12 @@ inline void tabTo(QWidget* target) {
     ASSERT_EQ(focusedWidget(), target) << describe(target) << " never takes the focus by Tab";
 }
 
+// Lets the event loop do what is pending (the layouts above all), as it does between two of a
+// person's moves.
+inline void settle() {
+    QCoreApplication::processEvents();
+}
+
 // What a person sees at pos of widget: the topmost control shown there in its window.
 inline QWidget* shownAt(QWidget* widget, QPoint pos) {
     QWidget* window = widget->window();
@@ -92,10 +121,21 @@ inline bool reaches(QWidget* widget, QPoint pos) {
 inline void clickAt(QWidget* widget, QPoint pos, Qt::MouseButton button = Qt::LeftButton,
                     Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(reaches(widget, pos)) << "a click meant for " << describe(widget) << " lands on "
-                                      << describe(widget->isVisible() ? shownAt(widget, pos)
-                                                                      : nullptr);
+    settle();
+    ASSERT_TRUE(reaches(widget, pos))
+        << "a click meant for " << describe(widget) << " lands on "
+        << describe(widget->isVisible() ? shownAt(widget, pos) : nullptr);
     QTest::mouseClick(widget, button, modifiers, pos);
+}
+
+// The mouse moved to pos of widget, where the widget is shown.
+inline void moveMouseTo(QWidget* widget, QPoint pos) {
+    ASSERT_NE(widget, nullptr);
+    settle();
+    ASSERT_TRUE(reaches(widget, pos)) << "the mouse meant for " << describe(widget) << " is over "
+                                      << describe(shownAt(widget, pos));
+    QTest::mouseMove(widget, pos);
+    settle();
 }
 
 // A left click in the middle of widget.
@@ -111,8 +151,8 @@ inline void turnWheel(QWidget* widget, QPoint pos, int notches) {
     QWidget* target = shownAt(widget, pos);
     ASSERT_NE(target, nullptr) << "the wheel is turned outside the window of " << describe(widget);
     const QPoint at = target->mapFrom(widget->window(), widget->mapTo(widget->window(), pos));
-    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches),
-                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&wheel);
     // Straight to notify, as QTest sends its keys: sendEvent would take the spontaneity away.
     qApp->notify(target, &wheel);
@@ -123,6 +163,7 @@ inline void turnWheel(QWidget* widget, QPoint pos, int notches) {
 inline void scrollIntoView(QAbstractScrollArea* area, QWidget* widget,
                            const std::function<QRect()>& where) {
     QWidget* viewport = area->viewport();
+    settle();
     for (int turns = 0; turns < 200 && !reaches(widget, where().center()); ++turns) {
         const QRect inViewport(widget->mapTo(viewport, where().topLeft()), where().size());
         const int notches = inViewport.top() < 0 ? 1 : -1;
@@ -168,8 +209,8 @@ inline void clickGroupBarItem(QWidget* root, const char* actionName) {
             if (!group->isOpened()) {
                 ASSERT_NO_FATAL_FAILURE(
                     clickInGroupBar(group, [group] { return group->captionRect(); }));
-                ASSERT_TRUE(group->isOpened()) << "the caption bar did not open "
-                                               << describe(group);
+                ASSERT_TRUE(group->isOpened())
+                    << "the caption bar did not open " << describe(group);
             }
             ASSERT_TRUE(QTest::qWaitFor([item] { return item->isVisible() && item->height(); }));
             clickInGroupBar(item, [item] { return item->rect(); });

@@ -1,5 +1,7 @@
 #include "dialogs/about_dialog.h"
 
+#include "support/widget_input.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +15,9 @@
 namespace brevolta {
 namespace {
 
+using test_support::click;
+using test_support::pressKey;
+
 class AboutDialogTest : public ::testing::Test {
 protected:
     template <typename T>
@@ -24,54 +29,65 @@ protected:
     QPlainTextEdit* memo() { return child<QPlainTextEdit>("RzMemo1"); }
     QPushButton* ok() { return child<QPushButton>("btn_ok"); }
 
+    // Shows the box, active as on a desktop.
+    void show() {
+        dialog_.show();
+        ASSERT_TRUE(test_support::activateShown(&dialog_));
+    }
+
     AboutDialog dialog_;
 };
 
 TEST_F(AboutDialogTest, OkHasTheFocusAtEveryShowingSoEnterOrSpaceCloses) {
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Enter}) {
         SCOPED_TRACE(key);
-        dialog_.show();
+        show();
         EXPECT_EQ(dialog_.focusWidget(), ok());
-        QTest::keyClick(dialog_.focusWidget(), key);
+        pressKey(key);
         EXPECT_FALSE(dialog_.isVisible());
         EXPECT_EQ(dialog_.result(), QDialog::Rejected);
         // Leave the focus elsewhere; the next showing moves it back.
-        memo()->setFocus();
+        show();
+        click(memo());
+        ASSERT_EQ(dialog_.focusWidget(), memo());
+        pressKey(Qt::Key_Escape);
     }
 }
 
 TEST_F(AboutDialogTest, EscClosesAlsoFromTheMemo) {
-    dialog_.show();
-    memo()->setFocus();
+    show();
+    click(memo());
     ASSERT_EQ(dialog_.focusWidget(), memo());
-    QTest::keyClick(memo(), Qt::Key_Escape);
+    pressKey(Qt::Key_Escape);
     EXPECT_FALSE(dialog_.isVisible());
     EXPECT_EQ(dialog_.result(), QDialog::Rejected);
 }
 
 TEST_F(AboutDialogTest, OkAndTitleBarCloseWithTheCancelResult) {
-    dialog_.show();
-    QTest::mouseClick(ok(), Qt::LeftButton);
+    show();
+    click(ok());
     EXPECT_FALSE(dialog_.isVisible());
     EXPECT_EQ(dialog_.result(), QDialog::Rejected);
-    dialog_.show();
+    show();
+    // What the window system sends for the title bar's close button.
     dialog_.close();
     EXPECT_FALSE(dialog_.isVisible());
     EXPECT_EQ(dialog_.result(), QDialog::Rejected);
 }
 
 TEST_F(AboutDialogTest, TermsCanBeCopiedButNotChanged) {
-    dialog_.show();
+    show();
     const QString text = memo()->toPlainText();
     EXPECT_EQ(memo()->document()->blockCount(), 13);
 
-    memo()->setFocus();
-    QTest::keyClicks(memo(), QStringLiteral("abc"));
-    QTest::keyClick(memo(), Qt::Key_Backspace);
+    click(memo());
+    ASSERT_EQ(dialog_.focusWidget(), memo());
+    test_support::typeText(QStringLiteral("abc"));
+    pressKey(Qt::Key_Backspace);
     EXPECT_EQ(memo()->toPlainText(), text);
 
-    QTest::keyClick(memo(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(memo(), Qt::Key_C, Qt::ControlModifier);
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    pressKey(Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), text);
 }
 

@@ -7,6 +7,7 @@
 #include "dialogs/settings_dialog.h"
 
 #include "support/key_eater.h"
+#include "support/widget_input.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ protected:
         state_.colors.fill("0");
         state_.messageFontName = QStringLiteral("Arial");
         dialog_ = GetParam().show(state_, host_);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
+        ASSERT_TRUE(test_support::activateShown(dialog_.get()));
     }
 
     ViewerState state_;
@@ -76,11 +77,12 @@ protected:
 TEST_P(DialogTest, EscClosesBeforeTheFocusedControlSeesIt) {
     auto* eater = new KeyEater(dialog_.get());
     eater->show();
-    eater->setFocus();
-    QTest::keyClick(eater, Qt::Key_A);
+    test_support::click(eater);
+    ASSERT_EQ(test_support::focusedWidget(), eater);
+    test_support::pressKey(Qt::Key_A);
     EXPECT_EQ(eater->keys, 1);
     EXPECT_TRUE(dialog_->isVisible());
-    QTest::keyClick(eater, Qt::Key_Escape);
+    test_support::pressKey(Qt::Key_Escape);
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_EQ(eater->keys, 1);
 }

@@ -13,11 +13,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QSystemTrayIcon>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMenuBar>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,9 +37,9 @@ using test_support::focusedWidget;
 using test_support::pressKey;
 using test_support::typeText;
 
-// Runs fn once the next modal dialog is shown, inside the event loop that dialog runs; the
-// test goes on after that dialog has closed. It looks for the dialog between events without
-// holding them up, so the clicks that open it are delivered meanwhile as usual.
+// Runs fn once the next modal dialog is shown and active, inside the event loop that dialog
+// runs; the test goes on after that dialog has closed. It looks for the dialog between events
+// without holding them up, so the clicks that open it are delivered meanwhile as usual.
 inline void whenModal(std::function<void()> fn) {
     auto* look = new QTimer(qApp);
     auto since = std::make_shared<QElapsedTimer>();
@@ -51,7 +51,7 @@ inline void whenModal(std::function<void()> fn) {
         }
         look->stop();
         look->deleteLater();
-        if (modal != nullptr && QTest::qWaitForWindowExposed(modal)) {
+        if (modal != nullptr && test_support::activateShown(modal)) {
             fn();
         }
     });
@@ -141,9 +141,8 @@ protected:
         window = std::make_unique<MainWindow>(state, std::move(options));
         window->showAtStart();
         if (window->isVisible()) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
             // Active as on a desktop, so that the keys reach the control with the focus.
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            ASSERT_TRUE(test_support::activateShown(window.get()));
         }
     }
 
@@ -222,17 +221,7 @@ protected:
             clickTrayIcon({QSystemTrayIcon::Trigger, QSystemTrayIcon::DoubleClick});
         }
         if (window->isVisible()) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-            // The offscreen platform keeps a hidden window as its focus window, so it reports
-            // no activation when the window comes back, where a desktop's window manager gives
-            // it the focus: the window is made the active one here instead.
-            if (QApplication::activeWindow() != window.get()) {
-                QT_WARNING_PUSH
-                QT_WARNING_DISABLE_DEPRECATED
-                QApplication::setActiveWindow(window.get());
-                QT_WARNING_POP
-            }
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+            ASSERT_TRUE(test_support::activateShown(window.get()));
         }
     }
 

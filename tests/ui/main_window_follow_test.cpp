@@ -229,8 +229,9 @@ TEST_F(FollowTest, NewColoursSavedInTheSettingsGoOnInTheNewLines) {
     AboutDialog about(window.get());
     window->setDialogs(&settings, &about);
     whenModal([&] {
-        test_support::chooseGridColour(settings.findChild<ColorEdit*>(QStringLiteral("clEdit_clan")),
-                                       test_support::gridCellOf(255));
+        test_support::chooseGridColour(
+            settings.findChild<ColorEdit*>(QStringLiteral("clEdit_clan")),
+            test_support::gridCellOf(255));
         test_support::click(settings.findChild<QPushButton*>(QStringLiteral("btn_save")));
     });
     chooseMenu("File1", "N1");

@@ -397,8 +397,9 @@ TEST_F(LogsTest, SavingTheSettingsRebuildsTheViewInTheNewColours) {
     const qsizetype paragraphs = view()->document().paragraphCount();
 
     whenModal([&] {
-        test_support::chooseGridColour(settings.findChild<ColorEdit*>(QStringLiteral("clEdit_clan")),
-                                       test_support::gridCellOf(255));
+        test_support::chooseGridColour(
+            settings.findChild<ColorEdit*>(QStringLiteral("clEdit_clan")),
+            test_support::gridCellOf(255));
         test_support::click(settings.findChild<QPushButton*>(QStringLiteral("btn_save")));
     });
     chooseMenu("File1", "N1");

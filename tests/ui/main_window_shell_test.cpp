@@ -183,7 +183,8 @@ TEST_F(ShellTest, F2FromEveryControlRebuildsTheViewOnce) {
     ASSERT_TRUE(QFile::remove(logPath(QStringLiteral("a.log"))));
     pressKey(Qt::Key_F2);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Cannot open file"))) << errors[0].toStdString();
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("Cannot open file")))
+        << errors[0].toStdString();
 }
 
 // The menu bar as a player uses it, with the mouse: "Программа" → "Настройки" opens the
@@ -307,8 +308,7 @@ TEST_F(ShellTest, CopyInTheViewsMenuPutsTheSelectionOnTheClipboard) {
     clickIntoView();
     pressKey(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(action("Copy1")->text(), QStringLiteral("Copy"));
-    test_support::chooseContextMenuItem(view()->viewport(), view()->cursorRect().center(),
-                                        "Copy1");
+    test_support::chooseContextMenuItem(view()->viewport(), view()->cursorRect().center(), "Copy1");
     EXPECT_FALSE(control<QMenu>("PopupMenu1")->isVisible());
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(copied.startsWith(QStringLiteral("Выберите файл для чтения.")))

@@ -5,6 +5,7 @@
 #include "reference/lazy_web_navigator.h"
 #include "reference/site_address.h"
 #include "reference/web_navigator.h"
+#include "support/widget_input.h"
 #include "widgets/group_bar.h"
 
 #include <gtest/gtest.h>
@@ -19,13 +20,11 @@
 #include <ostream>
 #include <vector>
 
-// Readable QStrings in failure messages.
-static void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace brevolta {
 namespace {
+
+using test_support::clickAt;
+using test_support::clickGroupBarItem;
 
 const QString kShippedPages = QStringLiteral(BREVOLTA_TEST_SOURCE_DIR "/../base/gilds");
 
@@ -125,7 +124,7 @@ TEST_F(ReferencePageTest, TheGuildsShowOpenAndTheSiteLinksOpenFromTheirCaptionBa
     EXPECT_EQ(site->caption(), QStringLiteral("Valmora"));
     EXPECT_TRUE(shownCaptions(site).isEmpty());
 
-    QTest::mouseClick(site, Qt::LeftButton, {}, site->captionRect().center());
+    clickAt(site, site->captionRect().center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return site->item(2)->isVisible(); }));
     EXPECT_EQ(shownCaptions(site), (QStringList{QStringLiteral("Главная"), QStringLiteral("Форум"),
                                                 QStringLiteral("Сделать заказ")}));
@@ -153,13 +152,13 @@ TEST_F(ReferencePageTest, SplitterHoldsTheGroupBarAt180PixelsAndTheBrowserRight)
     // The hot spot collapses the group bar and gives its width back.
     const QRect spot = splitter->hotSpotRect();
     ASSERT_FALSE(spot.isEmpty());
-    QTest::mouseClick(splitter->handle(1), Qt::LeftButton, {}, spot.center());
+    clickAt(splitter->handle(1), spot.center());
     EXPECT_TRUE(splitter->isCollapsed());
     EXPECT_EQ(splitter->firstPaneWidth(), 0);
     page_->resize(1000, 500);
     ASSERT_TRUE(QTest::qWaitFor([&] { return splitter->width() == 1000; }));
     EXPECT_TRUE(splitter->isCollapsed());
-    QTest::mouseClick(splitter->handle(1), Qt::LeftButton, {}, splitter->hotSpotRect().center());
+    clickAt(splitter->handle(1), splitter->hotSpotRect().center());
     EXPECT_FALSE(splitter->isCollapsed());
     EXPECT_EQ(splitter->firstPaneWidth(), 180);
 }
@@ -167,17 +166,14 @@ TEST_F(ReferencePageTest, SplitterHoldsTheGroupBarAt180PixelsAndTheBrowserRight)
 TEST_F(ReferencePageTest, SiteLinksNavigateToTheSiteAddresses) {
     EXPECT_EQ(siteBaseAddress(), QStringLiteral("https://valmora.example"));
     showPage();
-    GroupBarGroup* site = page_->siteGroup();
-    site->setOpened(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return site->item(2)->isVisible(); }));
-
+    // The site's group is closed at first: the first click opens it by its caption bar.
+    const char* const items[] = {"Action1", "Action2", "Action3"};
     const QString expected[] = {QStringLiteral("https://valmora.example"),
                                 QStringLiteral("https://valmora.example/forum"),
                                 QStringLiteral("https://valmora.example/forum/13-36-1")};
     for (int i = 0; i < 3; ++i) {
         browser_->addresses.clear();
-        GroupBarItem* item = site->item(i);
-        QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+        clickGroupBarItem(page_.get(), items[i]);
         ASSERT_EQ(browser_->addresses.size(), 1u) << i;
         EXPECT_EQ(browser_->addresses[0], expected[i]);
     }
@@ -191,9 +187,8 @@ TEST_F(ReferencePageTest, GuildItemsNavigateToTheirPlainLocalPaths) {
     for (int i = 0; i < guilds->itemCount(); ++i) {
         SCOPED_TRACE(kGuildPages[i].toStdString());
         browser_->addresses.clear();
-        GroupBarItem* item = guilds->item(i);
-        ASSERT_EQ(item->action(), guildAction(kGuildPages[i]));
-        QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+        ASSERT_EQ(guilds->item(i)->action(), guildAction(kGuildPages[i]));
+        clickGroupBarItem(page_.get(), kGuildPages[i].toLatin1().constData());
         ASSERT_EQ(browser_->addresses.size(), 1u);
         EXPECT_EQ(browser_->addresses[0], expectedPath(kGuildPages[i]));
         EXPECT_EQ(page_->guildPagePath(kGuildPages[i]), expectedPath(kGuildPages[i]));
@@ -205,15 +200,16 @@ TEST_F(ReferencePageTest, MissingGuildPageShowsTheMessageAndKeepsThePage) {
     // Only the wizards' page is there; the healers' name is taken by a folder.
     installShippedPages({QStringLiteral("a_volcshebnikov")});
     ASSERT_TRUE(QDir().mkpath(expectedPath(QStringLiteral("a_celitelei"))));
+    showPage();
 
-    page_->volcshebnikovAction()->trigger();
+    clickGroupBarItem(page_.get(), "a_volcshebnikov");
     ASSERT_EQ(browser_->addresses.size(), 1u);
 
     for (const QString& name : {QStringLiteral("a_boevoi_iskustv"),
                                 QStringLiteral("a_boevoi_magii"), QStringLiteral("a_celitelei")}) {
         SCOPED_TRACE(name.toStdString());
         boxes_.clear();
-        guildAction(name)->trigger();
+        clickGroupBarItem(page_.get(), name.toLatin1().constData());
         ASSERT_EQ(boxes_.size(), 1u);
         EXPECT_EQ(boxes_[0].text, QStringLiteral("Данные не найдены!"));
         EXPECT_EQ(browser_->addresses.size(), 1u);
@@ -223,15 +219,16 @@ TEST_F(ReferencePageTest, MissingGuildPageShowsTheMessageAndKeepsThePage) {
     ASSERT_TRUE(QDir().rmdir(expectedPath(QStringLiteral("a_celitelei"))));
     installShippedPages({QStringLiteral("a_celitelei")});
     boxes_.clear();
-    page_->celiteleiAction()->trigger();
+    clickGroupBarItem(page_.get(), "a_celitelei");
     EXPECT_TRUE(boxes_.empty());
     ASSERT_EQ(browser_->addresses.size(), 2u);
     EXPECT_EQ(browser_->addresses[1], expectedPath(QStringLiteral("a_celitelei")));
 }
 
 TEST_F(ReferencePageTest, NoGuildFolderAtAllShowsTheMessage) {
+    showPage();
     for (const QString& name : kGuildPages) {
-        guildAction(name)->trigger();
+        clickGroupBarItem(page_.get(), name.toLatin1().constData());
     }
     ASSERT_EQ(boxes_.size(), 4u);
     for (const ShownBox& box : boxes_) {
@@ -247,10 +244,7 @@ TEST_F(ReferencePageTest, StatusTextFollowsTheGuildItemUnderTheMouse) {
     const QString wizardsHint = QStringLiteral("...base\\gilds\\a_volcshebnikov.htm");
     const QString martialHint = QStringLiteral("...base\\gilds\\a_boevoi_iskustv.htm");
 
-    auto moveOver = [](QWidget* widget, QPoint pos) {
-        QTest::mouseMove(widget, pos);
-        QCoreApplication::processEvents();
-    };
+    auto moveOver = [](QWidget* widget, QPoint pos) { test_support::moveMouseTo(widget, pos); };
     auto centreOf = [](QWidget* widget) { return widget->rect().center(); };
 
     moveOver(guilds->item(0), centreOf(guilds->item(0)));
@@ -284,7 +278,7 @@ TEST_F(ReferencePageTest, StatusTextFollowsTheGuildItemUnderTheMouse) {
     EXPECT_EQ(lastStatus(), martialHint);
     moveOver(guilds, guilds->captionRect().center());
     moveOver(site, site->captionRect().center());
-    site->setOpened(true);
+    clickAt(site, site->captionRect().center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return site->item(0)->isVisible(); }));
     const std::size_t afterLeaving = statusTexts_.size();
     moveOver(site->item(0), centreOf(site->item(0)));

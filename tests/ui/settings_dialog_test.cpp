@@ -5,6 +5,8 @@
 #include "core/text/color_number.h"
 #include "dialogs/color_edit.h"
 #include "dialogs/font_combo_box.h"
+#include "platform/error_boundary.h"
+#include "support/widget_input.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,10 @@
 
 namespace brevolta {
 namespace {
+
+using test_support::click;
+using test_support::pressKey;
+using test_support::tabTo;
 
 const char* const kEditNames[] = {"clEdit_clan", "clEdit_privat", "clEdit_group", "clEdit_say",
                                   "clEdit_info", "clEdit_system", "clEdit_war",   "clEdit_magic"};
@@ -59,9 +65,13 @@ protected:
         host_.dialog = dialog_.get();
     }
 
+    void TearDown() override { setErrorBoxHandler({}); }
+
+    // Opens the dialog as the program does, active as on a desktop.
     void open() {
         dialog_->fillFromState();
         dialog_->show();
+        ASSERT_TRUE(test_support::activateShown(dialog_.get()));
     }
 
     template <typename T>
@@ -77,11 +87,12 @@ protected:
     QPushButton* button(const char* name) { return child<QPushButton>(name); }
 
     // Picks a grid colour in a row's drop-down, as the player does.
-    void chooseGridColour(int row, int cell) {
-        edit(row)->showDropDown();
-        const QByteArray name = "colorCell" + QByteArray::number(cell);
-        QTest::mouseClick(edit(row)->dropDown()->findChild<QAbstractButton*>(QLatin1String(name)),
-                          Qt::LeftButton);
+    void chooseGridColour(int row, int cell) { test_support::chooseGridColour(edit(row), cell); }
+
+    // A click on a row's colour edit, which opens its drop-down.
+    void dropDown(int row) {
+        click(edit(row));
+        ASSERT_TRUE(edit(row)->isDroppedDown());
     }
 
     // A family this machine has, preferring the one the defaults name.
@@ -113,7 +124,7 @@ TEST_F(SettingsDialogTest, FirstStartShowsBlackAndSavesTheDefaults) {
         EXPECT_EQ(child<QLabel>(name)->font().family(), QStringLiteral("Arial")) << name;
     }
 
-    button("btn_save")->click();
+    click(button("btn_save"));
 
     for (const QByteArray& text : state_.colors) {
         EXPECT_EQ(text, "0");
@@ -142,7 +153,7 @@ TEST_F(SettingsDialogTest, EachRowReadsAndWritesItsOwnCategory) {
     EXPECT_EQ(labelColor(3), QColor(0, 0, 255));
     EXPECT_EQ(labelColor(2), QColor(3, 0, 0));
 
-    button("btn_save")->click();
+    click(button("btn_save"));
     for (int row = 0; row < 8; ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(state_.colors[static_cast<std::size_t>(row)],
@@ -175,14 +186,15 @@ TEST_F(SettingsDialogTest, ColourTextsOpenAsTheirNumberAndSaveAsDecimal) {
         EXPECT_EQ(edit(0)->defaultColor(), c.number);
         EXPECT_EQ(labelColor(0), c.shown);
 
-        edit(0)->showDropDown();
+        dropDown(0);
         EXPECT_TRUE(edit(0)
                         ->dropDown()
                         ->findChild<QAbstractButton*>(QStringLiteral("defaultButton"))
                         ->isChecked());
-        edit(0)->closeDropDown();
+        pressKey(Qt::Key_Escape);
+        ASSERT_FALSE(edit(0)->isDroppedDown());
 
-        button("btn_save")->click();
+        click(button("btn_save"));
         EXPECT_EQ(state_.color(ColorSlot::Clan), c.saved);
         EXPECT_EQ(host_.calls.size(), 2u);
     }
@@ -201,7 +213,7 @@ TEST_F(SettingsDialogTest, SystemColourShowsItsCurrentValueAndSavesItsRgb) {
     EXPECT_EQ(labelColor(info), QColor(250, 240, 200));
     EXPECT_EQ(edit(info)->grab().toImage().pixelColor(70, 10), QColor(250, 240, 200));
 
-    button("btn_save")->click();
+    click(button("btn_save"));
     QApplication::setPalette(saved);
     EXPECT_EQ(state_.color(ColorSlot::Info), QByteArray::number(rgbColorNumber(250, 240, 200)));
 }
@@ -254,10 +266,8 @@ TEST_F(SettingsDialogTest, DefaultBringsBackTheColourOfOpening) {
     chooseGridColour(0, 11);  // green
     EXPECT_EQ(labelColor(0), QColor(0, 128, 0));
 
-    edit(0)->showDropDown();
-    QTest::mouseClick(
-        edit(0)->dropDown()->findChild<QAbstractButton*>(QStringLiteral("defaultButton")),
-        Qt::LeftButton);
+    dropDown(0);
+    click(edit(0)->dropDown()->findChild<QAbstractButton*>(QStringLiteral("defaultButton")));
     EXPECT_EQ(edit(0)->selectedColor(), 255);
     EXPECT_EQ(labelColor(0), QColor(255, 0, 0));
 }
@@ -268,19 +278,18 @@ TEST_F(SettingsDialogTest, EveryWayOfClosingWithoutSavingKeepsTheState) {
         std::function<void()> close;
     };
     const Way ways[] = {
-        {"Esc on the close button",
-         [this] { QTest::keyClick(dialog_->focusWidget(), Qt::Key_Escape); }},
+        {"Esc on the close button", [] { pressKey(Qt::Key_Escape); }},
         {"Esc on a colour edit",
          [this] {
-             edit(5)->setFocus();
-             QTest::keyClick(edit(5), Qt::Key_Escape);
+             tabTo(edit(5));
+             pressKey(Qt::Key_Escape);
          }},
         {"Esc on the font list",
          [this] {
-             fontList()->setFocus();
-             QTest::keyClick(fontList(), Qt::Key_Escape);
+             tabTo(fontList());
+             pressKey(Qt::Key_Escape);
          }},
-        {"the close button", [this] { button("btn_cancel")->click(); }},
+        {"the close button", [this] { click(button("btn_cancel")); }},
         {"the title bar", [this] { dialog_->close(); }},
     };
     state_.color(ColorSlot::War) = "255";
@@ -289,11 +298,10 @@ TEST_F(SettingsDialogTest, EveryWayOfClosingWithoutSavingKeepsTheState) {
         SCOPED_TRACE(way.name);
         open();
         chooseGridColour(6, 13);
-        fontList()->setFocus();
-        QTest::keyClick(fontList(), Qt::Key_Down);
+        tabTo(fontList());
+        pressKey(Qt::Key_Down);
         ASSERT_NE(fontList()->selectedFontName(), state_.messageFontName);
-        dialog_->activateWindow();
-        button("btn_cancel")->setFocus();
+        tabTo(button("btn_cancel"));
         const ColorTexts colors = state_.colors;
         const QString font = state_.messageFontName;
 
@@ -314,8 +322,8 @@ TEST_F(SettingsDialogTest, EveryWayOfClosingWithoutSavingKeepsTheState) {
 
 TEST_F(SettingsDialogTest, EscInAnOpenDropDownClosesOnlyTheDropDown) {
     open();
-    edit(2)->showDropDown();
-    QTest::keyClick(edit(2)->dropDown()->focusWidget(), Qt::Key_Escape);
+    dropDown(2);
+    pressKey(Qt::Key_Escape);
     EXPECT_FALSE(edit(2)->isDroppedDown());
     EXPECT_TRUE(dialog_->isVisible());
 }
@@ -323,15 +331,16 @@ TEST_F(SettingsDialogTest, EscInAnOpenDropDownClosesOnlyTheDropDown) {
 TEST_F(SettingsDialogTest, CloseButtonHasTheFocusAtEveryShowing) {
     open();
     EXPECT_EQ(dialog_->focusWidget(), button("btn_cancel"));
-    edit(3)->setFocus();
-    dialog_->hide();
+    tabTo(edit(3));
+    pressKey(Qt::Key_Escape);
+    ASSERT_FALSE(dialog_->isVisible());
     open();
     EXPECT_EQ(dialog_->focusWidget(), button("btn_cancel"));
 
     // So Enter at once closes without saving, and so does Space.
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
         open();
-        QTest::keyClick(dialog_->focusWidget(), key);
+        pressKey(key);
         EXPECT_FALSE(dialog_->isVisible()) << key;
     }
     EXPECT_TRUE(host_.calls.empty());
@@ -339,13 +348,13 @@ TEST_F(SettingsDialogTest, CloseButtonHasTheFocusAtEveryShowing) {
 
 TEST_F(SettingsDialogTest, EnterOnAColourEditSavesNothing) {
     open();
-    edit(1)->setFocus();
-    QTest::keyClick(edit(1), Qt::Key_Return);
+    tabTo(edit(1));
+    pressKey(Qt::Key_Return);
     EXPECT_TRUE(dialog_->isVisible());
     EXPECT_TRUE(host_.calls.empty());
     // Enter on the focused save button saves.
-    button("btn_save")->setFocus();
-    QTest::keyClick(button("btn_save"), Qt::Key_Return);
+    tabTo(button("btn_save"));
+    pressKey(Qt::Key_Return);
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_EQ(host_.calls.size(), 2u);
 }
@@ -362,7 +371,7 @@ TEST_F(SettingsDialogTest, FontNameInOtherCaseSelectsTheListEntryAndSavesItsSpel
     // The labels take the name as the state spells it.
     EXPECT_EQ(child<QLabel>("lbl_magic")->font().family(), QFont(typed).family());
 
-    button("btn_save")->click();
+    click(button("btn_save"));
     EXPECT_EQ(state_.messageFontName, family);
     EXPECT_EQ(host_.calls.front(), QStringLiteral("font:") + family);
 }
@@ -371,7 +380,7 @@ TEST_F(SettingsDialogTest, FontTheListLacksIsKeptWhenNothingIsChosen) {
     state_.messageFontName = QStringLiteral("No Such Font Family 42");
     open();
     EXPECT_EQ(fontList()->currentIndex(), -1);
-    button("btn_save")->click();
+    click(button("btn_save"));
     EXPECT_EQ(state_.messageFontName, QStringLiteral("No Such Font Family 42"));
     EXPECT_EQ(host_.calls, (std::vector<QString>{QStringLiteral("font:No Such Font Family 42"),
                                                  QStringLiteral("refresh:1")}));
@@ -380,15 +389,15 @@ TEST_F(SettingsDialogTest, FontTheListLacksIsKeptWhenNothingIsChosen) {
 TEST_F(SettingsDialogTest, ChosenFontPreviewsInAllLabelsAndIsSaved) {
     state_.messageFontName = someFamily();
     open();
-    fontList()->setFocus();
-    QTest::keyClick(fontList(), Qt::Key_Down);
+    tabTo(fontList());
+    pressKey(Qt::Key_Down);
     const QString chosen = fontList()->selectedFontName();
     ASSERT_NE(chosen, state_.messageFontName);
     for (const char* name : kAllLabels) {
         EXPECT_EQ(child<QLabel>(name)->font().family(), chosen) << name;
         EXPECT_EQ(child<QLabel>(name)->font().pixelSize(), 11) << name;
     }
-    button("btn_save")->click();
+    click(button("btn_save"));
     EXPECT_EQ(state_.messageFontName, chosen);
     EXPECT_EQ(host_.calls.front(), QStringLiteral("font:") + chosen);
 }
@@ -398,38 +407,34 @@ TEST_F(SettingsDialogTest, ArrowsAndTheWheelStepThroughTheFontsAndOnlySavingMake
     ASSERT_GE(families.size(), 6);
     auto labelsFace = [this] { return child<QLabel>("lbl_clan")->font().family(); };
     auto wheelDown = [this] {
-        FontComboBox* list = fontList();
-        const QPointF at(list->width() / 2.0, list->height() / 2.0);
-        QWheelEvent wheel(at, list->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(list, &wheel);
+        test_support::turnWheel(fontList(), fontList()->rect().center(), -1);
     };
     state_.messageFontName = families.first();
     open();
-    fontList()->setFocus();
+    tabTo(fontList());
     for (int i = 1; i <= 3; ++i) {
-        QTest::keyClick(dialog_->focusWidget(), Qt::Key_Down);
+        pressKey(Qt::Key_Down);
         EXPECT_EQ(fontList()->selectedFontName(), families.at(i));
         EXPECT_EQ(labelsFace(), QFont(families.at(i)).family());
     }
     wheelDown();
     EXPECT_EQ(fontList()->selectedFontName(), families.at(4));
-    QTest::keyClick(dialog_->focusWidget(), Qt::Key_Up);
+    pressKey(Qt::Key_Up);
     EXPECT_EQ(fontList()->selectedFontName(), families.at(3));
     EXPECT_TRUE(fontList()->recentFonts().isEmpty());
 
     // Esc after the steps closes the dialog; nothing was chosen.
-    QTest::keyClick(dialog_->focusWidget(), Qt::Key_Escape);
+    pressKey(Qt::Key_Escape);
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_TRUE(fontList()->recentFonts().isEmpty());
     EXPECT_EQ(state_.messageFontName, families.first());
 
     // Saved is chosen.
     open();
-    fontList()->setFocus();
-    QTest::keyClick(dialog_->focusWidget(), Qt::Key_Down);
-    QTest::keyClick(dialog_->focusWidget(), Qt::Key_Down);
-    QTest::mouseClick(button("btn_save"), Qt::LeftButton);
+    tabTo(fontList());
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Down);
+    click(button("btn_save"));
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_EQ(state_.messageFontName, families.at(2));
     EXPECT_EQ(fontList()->recentFonts(), QStringList{families.at(2)});
@@ -441,8 +446,13 @@ TEST_F(SettingsDialogTest, ArrowsAndTheWheelStepThroughTheFontsAndOnlySavingMake
 TEST_F(SettingsDialogTest, FailingRebuildStillClosesTheDialogWithTheStateSaved) {
     host_.onRefresh = [] { throw AppError(QStringLiteral("Cannot open file")); };
     state_.color(ColorSlot::Magic) = "0xFF";
+    std::vector<QString> errors;
+    setErrorBoxHandler([&errors](const QString&, const QString& text) { errors.push_back(text); });
     open();
-    EXPECT_THROW(dialog_->btn_saveClick(), AppError);
+    click(button("btn_save"));
+    // The error reached the error box, from the click's own handler.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], QStringLiteral("Cannot open file."));
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_TRUE(host_.shownDuringRefresh);
     EXPECT_EQ(state_.color(ColorSlot::Magic), "255");

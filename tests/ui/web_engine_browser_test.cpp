@@ -5,10 +5,10 @@
 #include "reference/fixed_pane_splitter.h"
 #include "reference/lazy_web_navigator.h"
 #include "reference/reference_page.h"
+#include "support/widget_input.h"
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -35,8 +35,9 @@ TEST(WebEngineBrowserTest, LoadsAGuildPageFromTheProgramFolder) {
     ReferencePage page(QDir::toNativeSeparators(appDir.path()) + QDir::separator(), {});
     page.resize(800, 500);
     page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
 
-    page.celiteleiAction()->trigger();
+    test_support::clickGroupBarItem(&page, "a_celitelei");
     setMessageBoxHandler({});
     ASSERT_FALSE(boxShown);
 
