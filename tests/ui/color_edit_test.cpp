@@ -1,6 +1,7 @@
 #include "dialogs/color_edit.h"
 
 #include "core/text/color_number.h"
+#include "support/widget_input.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,12 @@ protected:
             return dialogAnswer_;
         });
         edit_.show();
+        ASSERT_TRUE(test_support::activateShown(&edit_));
     }
 
+    // A click on the edit opens its drop-down.
     QWidget* open() {
-        edit_.showDropDown();
+        test_support::click(&edit_);
         EXPECT_TRUE(edit_.isDroppedDown());
         return edit_.dropDown();
     }
@@ -93,7 +96,7 @@ TEST_F(ColorEditTest, ClosingTheDropDownWithoutAChoiceChangesNothing) {
 
     // Esc, wherever the focus is inside the drop-down.
     QWidget* dropDown = open();
-    QTest::keyClick(dropDown->focusWidget(), Qt::Key_Escape);
+    test_support::pressKey(Qt::Key_Escape);
     EXPECT_FALSE(edit_.isDroppedDown());
 
     // A click outside closes the popup the way close() does.
@@ -137,7 +140,8 @@ TEST_F(ColorEditTest, OpeningMarksTheEntryOfTheCurrentColour) {
         edit_.setCustomColor(c.custom);
         open();
         EXPECT_EQ(marked(), std::vector<QString>{QLatin1String(c.expected)});
-        edit_.closeDropDown();
+        test_support::pressKey(Qt::Key_Escape);
+        ASSERT_FALSE(edit_.isDroppedDown());
     }
 }
 
