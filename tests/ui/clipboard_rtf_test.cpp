@@ -30,20 +30,14 @@ TEST_F(ClipboardRtfTest, PandocReadsTheCopiedLinesAsTheirPlainText) {
                   "<system> Соединение установлено. Ёлка, №5, €10\r\n"
                   "plain \\'e0 \\u1040? line\r\n"));
     startWithLogDir();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-
-    QTreeWidgetItem* item = node(QStringLiteral("chat.log"));
-    ASSERT_NE(item, nullptr);
-    QTest::mouseClick(tree()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      tree()->visualItemRect(item).center());
+    clickFile(QStringLiteral("chat.log"));
     ASSERT_EQ(state.selectedFileName, QStringLiteral("chat.log"));
     ASSERT_EQ(QApplication::focusWidget(), view());
 
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    pressKey(Qt::Key_A, Qt::ControlModifier);
+    pressKey(Qt::Key_C, Qt::ControlModifier);
     const QMimeData* mime = clipboard->mimeData();
     ASSERT_NE(mime, nullptr);
     const QString plain = mime->text();

@@ -76,7 +76,7 @@ TEST_F(FindBarTest, CtrlFFromAnyControlOpensTheBarWithTheFocusInItsField) {
         std::function<void()> reach;
     };
     const Place places[] = {
-        {"the view", [this] { QTest::mouseClick(view()->viewport(), Qt::LeftButton); }},
+        {"the view", [this] { test_support::click(view()->viewport()); }},
         {"the tree", [this] { clickFile(QStringLiteral("a.log")); }},
         {"the custom filter edit", [this] { clickItem("Custom"); }},
     };
@@ -195,26 +195,26 @@ TEST_F(FindBarTest, F3InTheViewMovesFromTheCaretAndOpensAClosedBar) {
 TEST_F(FindBarTest, TheButtonsAndTheCaseToggleAsClicked) {
     startPlaying();
     findInA(QStringLiteral("hello"));
-    QTest::mouseClick(control<QPushButton>("Btn_find_next"), Qt::LeftButton);
+    test_support::click(control<QPushButton>("Btn_find_next"));
     EXPECT_EQ(count(), QStringLiteral("2 из 3"));
-    QTest::mouseClick(control<QPushButton>("Btn_find_previous"), Qt::LeftButton);
-    QTest::mouseClick(control<QPushButton>("Btn_find_previous"), Qt::LeftButton);
+    test_support::click(control<QPushButton>("Btn_find_previous"));
+    test_support::click(control<QPushButton>("Btn_find_previous"));
     EXPECT_EQ(count(), QStringLiteral("3 из 3"));
     // A click leaves the focus in the field, so typing goes on there.
     EXPECT_EQ(focusedName(), QStringLiteral("Edit_find"));
 
     auto* matchCase = control<QToolButton>("Btn_find_case");
     EXPECT_EQ(matchCase->text(), QStringLiteral("Аа"));
-    QTest::mouseClick(matchCase, Qt::LeftButton);
+    test_support::click(matchCase);
     waitForCount();
     // Only the lower-case one is left, and it was the current one.
     EXPECT_EQ(count(), QStringLiteral("1 из 1"));
     EXPECT_EQ(view()->selectedText(), QStringLiteral("hello"));
-    QTest::mouseClick(matchCase, Qt::LeftButton);
+    test_support::click(matchCase);
     waitForCount();
     EXPECT_EQ(count(), QStringLiteral("3 из 3"));
 
-    QTest::mouseClick(control<QToolButton>("Btn_find_close"), Qt::LeftButton);
+    test_support::click(control<QToolButton>("Btn_find_close"));
     EXPECT_FALSE(bar()->isVisible());
     EXPECT_TRUE(window->isVisible());
 }
@@ -249,7 +249,7 @@ TEST_F(FindBarTest, EscInTheBarClosesOnlyTheBarAndEscElsewhereStillHidesToTheTra
 
     // In the view Esc hides the program, the bar open or not.
     pressKey(Qt::Key_F, Qt::ControlModifier);
-    QTest::mouseClick(view()->viewport(), Qt::LeftButton);
+    test_support::click(view()->viewport());
     ASSERT_EQ(focusedName(), QStringLiteral("RzRichEdit1"));
     pressKey(Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible());
