@@ -203,6 +203,50 @@ TEST_F(ProfileIniTest, WritesChangeOnlyWhatTheyMust) {
     }
 }
 
+// A section line with blanks between its brackets and its name, as a hand edit leaves it,
+// names the same section: its values are read, a write lands in it, and the line stays as
+// the file spells it. Tabs count as blanks here as they do around keys.
+TEST_F(ProfileIniTest, BlanksInsideTheBracketsNameTheSameSection) {
+    struct Case {
+        const char* what;
+        QByteArray before;
+        const char* section;
+        const char* key;
+        QByteArray read;   // what the key reads before the write, "def" when missing
+        QByteArray after;  // the file after writing "9" to the key
+    };
+    const Case cases[] = {
+        {"blanks on both sides", "[ txt ]\r\nfont_name=Tahoma\r\n", "txt", "font_name", "Tahoma",
+         "[ txt ]\r\nfont_name=9\r\n"},
+        {"blank after the name", "[txt ]\r\ncolor_say=255\r\n", "txt", "color_say", "255",
+         "[txt ]\r\ncolor_say=9\r\n"},
+        {"blanks before the name", "[  Form]\r\nWinLeft=40\r\n", "Form", "WinLeft", "40",
+         "[  Form]\r\nWinLeft=9\r\n"},
+        {"tabs", "[\tForm\t]\r\nWinTop=7\r\n", "Form", "WinTop", "7", "[\tForm\t]\r\nWinTop=9\r\n"},
+        {"other letter case", "[ TXT ]\r\nFont_Name=x\r\n", "txt", "font_name", "x",
+         "[ TXT ]\r\nFont_Name=9\r\n"},
+        {"blanks outside the brackets and a note after them", "  [ Form ]  ; mine\r\nWinTop=3\r\n",
+         "Form", "WinTop", "3", "  [ Form ]  ; mine\r\nWinTop=9\r\n"},
+        {"LF line ends", "[ a ]\nk=1\nj=2\n", "a", "k", "1", "[ a ]\nk=9\nj=2\n"},
+        {"a new key goes into that section, not a second one",
+         "[ Form ]\r\nWinLeft=1\r\n[ txt ]\r\ncolor_say=2\r\n", "Form", "WinTop", "def",
+         "[ Form ]\r\nWinLeft=1\r\nWinTop=9\r\n[ txt ]\r\ncolor_say=2\r\n"},
+        {"the first of the same name still counts", "[ a ]\r\nk=1\r\n[a]\r\nk=2\r\n", "a", "k", "1",
+         "[ a ]\r\nk=9\r\n[a]\r\nk=2\r\n"},
+        {"an empty bracket pair names no section", "[ ]\r\nk=1\r\n", "a", "k", "def",
+         "[ ]\r\nk=1\r\n[a]\r\nk=9\r\n"},
+        {"a blank within the name is part of it", "[t xt]\r\nk=1\r\n", "txt", "k", "def",
+         "[t xt]\r\nk=1\r\n[txt]\r\nk=9\r\n"},
+    };
+    for (const Case& c : cases) {
+        put(c.before);
+        EXPECT_EQ(ini_.readString(c.section, c.key, "def"), c.read) << c.what;
+        ini_.writeString(c.section, c.key, "9");
+        EXPECT_EQ(contents(), c.after) << c.what;
+        EXPECT_EQ(ini_.readString(c.section, c.key, "def"), "9") << c.what;
+    }
+}
+
 TEST_F(ProfileIniTest, WritesIntegersAndBooleansAsText) {
     ini_.writeInteger("Form", "WinLeft", -12);
     ini_.writeBool("Form", "Pan_logs_View", true);

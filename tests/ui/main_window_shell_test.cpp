@@ -275,6 +275,36 @@ TEST_F(ShellTest, ClosingTheWindowSavesOnce) {
     EXPECT_FALSE(QFile::exists(appDir() + QStringLiteral("config.ini")));
 }
 
+// Section lines spelled with blanks in their brackets, as a hand edit leaves them: the
+// window starts with their values, and closing writes every key back into them in place.
+// Each value is one the window keeps, so the file after closing is the file before.
+TEST_F(ShellTest, SectionLinesWithBlanksInTheirBracketsAreReadAndWrittenInPlace) {
+    const QByteArray config =
+        "[ Form ]\r\nWinState=wsNormal\r\nWinLeft=32\r\nWinTop=40\r\nWinHeight=500\r\n"
+        "WinWidth=700\r\nPan_logs_View=0\r\nPan_edit_logs_View=0\r\nPan_logs_percent=25\r\n"
+        "Pan_edit_logs_percent=40\r\nPathDir_log=" +
+        toCp1251(logDir()) +
+        "\r\n\r\n[ txt ]\r\ncolor_clan=1\r\ncolor_privat=2\r\ncolor_group=3\r\n"
+        "color_say=255\r\ncolor_info=5\r\ncolor_system=6\r\ncolor_war=7\r\ncolor_magic=8\r\n"
+        "font_name=Tahoma\r\n";
+    writeConfig(config);
+    start();
+    EXPECT_EQ(window->pos(), QPoint(32, 40));
+    EXPECT_EQ(window->size(), QSize(700, 500));
+    EXPECT_EQ(control<PercentSplitter>("RzSplitter3")->percent(), 25);
+    EXPECT_EQ(control<PercentSplitter>("RzSplitter1")->percent(), 40);
+    EXPECT_EQ(state.logDir, logDir());
+    EXPECT_EQ(state.color(ColorSlot::Say), "255");
+    EXPECT_EQ(state.color(ColorSlot::Magic), "8");
+    EXPECT_EQ(state.messageFontName, QStringLiteral("Tahoma"));
+    EXPECT_EQ(view()->fontName(), QStringLiteral("Tahoma"));
+
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(errors.empty());
+    const QByteArray after = readBytes(appDir() + QStringLiteral("config.ini"));
+    EXPECT_EQ(after, config) << after.toStdString();
+}
+
 TEST_F(ShellTest, BusyPaneBlinksNavyAndFuchsia) {
     start();
     StatusPane* pane = statusPane("RzStatusPane4");

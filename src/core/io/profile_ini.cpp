@@ -102,7 +102,10 @@ KeyPlace locate(QByteArrayView text, QByteArrayView section, QByteArrayView key)
             if (inSection) {
                 break;
             }
-            if (equalsIgnoringCase(content.sliced(1, close - 1), section)) {
+            // "[ txt ]" names section txt, as the classic functions read it: blanks inside the
+            // brackets are no part of the name. Comparing them would leave a hand-edited
+            // section unread and append a second one of the same name at the next write.
+            if (equalsIgnoringCase(trimmed(content.sliced(1, close - 1)), section)) {
                 inSection = true;
                 place.sectionFound = true;
                 place.insertAt = next;
