@@ -4,21 +4,49 @@
 # iconified and restored as on a player's.
 set -euo pipefail
 
-if [ "${1:-}" != "--display-ready" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" --display-ready "$@"
+run_dir=$(mktemp -d)
+xvfb=""
+wm=""
+program=""
+stop() {
+    for pid in $program $wm $xvfb; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$run_dir"
+}
+trap stop EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# The server chooses its display itself (-displayfd): it takes the first one whose lock file
+# it manages to create, so runs started at the same moment never share a display, as they
+# can when each looks for a free number first and starts its server after (xvfb-run -a).
+# It writes the number once it accepts connections.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run_dir/display" \
+    >"$run_dir/xvfb.log" 2>&1 &
+xvfb=$!
+display=""
+for _ in $(seq 400); do
+    if grep -qx '[0-9][0-9]*' "$run_dir/display" 2>/dev/null; then
+        display=$(cat "$run_dir/display")
+        break
+    fi
+    if ! kill -0 "$xvfb" 2>/dev/null; then
+        break
+    fi
+    sleep 0.05
+done
+if [ -z "$display" ]; then
+    echo "run_under_xvfb.sh: the X server did not start" >&2
+    cat "$run_dir/xvfb.log" >&2 || true
+    exit 1
 fi
-shift
+export DISPLAY=":$display"
 
 # The window manager's own files in a folder of the run, so no user's openbox set-up applies.
-wm_home=$(mktemp -d)
-XDG_CONFIG_HOME="$wm_home" XDG_CACHE_HOME="$wm_home" openbox --sm-disable >"$wm_home/log" 2>&1 &
+XDG_CONFIG_HOME="$run_dir" XDG_CACHE_HOME="$run_dir" openbox --sm-disable >"$run_dir/openbox.log" 2>&1 &
 wm=$!
-stop_wm() {
-    kill "$wm" 2>/dev/null || true
-    wait "$wm" 2>/dev/null || true
-    rm -rf "$wm_home"
-}
-trap stop_wm EXIT
 
 # A window manager is up once it has named its check window on the root window.
 ready=0
@@ -34,10 +62,15 @@ for _ in $(seq 200); do
 done
 if [ "$ready" -ne 1 ]; then
     echo "run_under_xvfb.sh: the window manager did not start" >&2
-    cat "$wm_home/log" >&2 || true
+    cat "$run_dir/openbox.log" >&2 || true
     exit 1
 fi
 
+# In the background, so that a stop asked of this script (ctest's timeout, Ctrl+C) is taken
+# at once and ends the program, the window manager and the server with it.
+"$@" &
+program=$!
 status=0
-"$@" || status=$?
+wait "$program" || status=$?
+program=""
 exit "$status"
