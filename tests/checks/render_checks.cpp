@@ -174,11 +174,16 @@ std::string checkRenderRoundTrip(QByteArrayView data) {
     if (!readRtf(rtf, doc, 1)) {
         return "the rendered document does not read as RTF: " + describe(rtf);
     }
-    // Rendered or read in pieces on several threads, the document is the same.
-    for (const int pieces : {2, 3, 16}) {
+    // Rendered or read in pieces on several threads, the document is the same, and so it
+    // is rendered from the log's bytes without a line list.
+    for (const int pieces : {1, 2, 3, 16}) {
         const std::string inPieces = " in " + std::to_string(pieces) + " pieces";
         if (renderLogDocument(lines, colors, in.fileName, pieces) != rtf) {
             return "rendering" + inPieces + " gives another document than " + describe(rtf);
+        }
+        if (renderLogDocument(in.log, colors, in.fileName, pieces) != rtf) {
+            return "rendering the bytes" + inPieces + " gives another document than " +
+                   describe(rtf);
         }
         RichDocument read;
         if (!readRtf(rtf, read, pieces)) {

@@ -5,6 +5,7 @@
 #include "core/base/parallel.h"
 #include "core/base/str_to_int.h"
 #include "core/logview/log_categories.h"
+#include "core/text/byte_masks.h"
 
 #include <algorithm>
 #include <array>
@@ -239,6 +240,289 @@ struct ParagraphLines {
     }
 };
 
+// A copy of a few dozen bytes without a call: the two ends of each size class are copied
+// with loads that overlap, never past either buffer.
+inline char* copyShort(char* d, const char* s, qsizetype n) {
+    if (n > 64) {
+        std::memcpy(d, s, static_cast<std::size_t>(n));
+        return d + n;
+    }
+    auto move = [d, s](qsizetype at, auto word) {
+        std::memcpy(&word, s + at, sizeof word);
+        std::memcpy(d + at, &word, sizeof word);
+    };
+    struct Bytes16 {
+        std::uint64_t a, b;
+    };
+    if (n >= 32) {
+        move(0, Bytes16{});
+        move(16, Bytes16{});
+        move(n - 32, Bytes16{});
+        move(n - 16, Bytes16{});
+    } else if (n >= 16) {
+        move(0, Bytes16{});
+        move(n - 16, Bytes16{});
+    } else if (n >= 8) {
+        move(0, std::uint64_t{});
+        move(n - 8, std::uint64_t{});
+    } else if (n >= 4) {
+        move(0, std::uint32_t{});
+        move(n - 4, std::uint32_t{});
+    } else if (n > 0) {
+        d[0] = s[0];
+        d[n / 2] = s[n / 2];
+        d[n - 1] = s[n - 1];
+    }
+    return d + n;
+}
+
+// --- The rendered log from the bytes of a line list, in two passes over pieces of lines ---
+//
+// The first pass scans each piece 64 bytes at a time for line ends, '<' and markup, tells
+// every line's categories from the '<' found in it, and keeps one small record a line; the
+// second writes each piece's paragraph lines from its records, at the piece's own offset of
+// a buffer sized exactly once.
+
+// One line as the first pass saw it: its length, how long its line end is (0 to 2), its
+// categories and whether it holds markup.
+class LineRecord {
+public:
+    static constexpr std::uint32_t kLongLength = (1u << 20) - 1;  // the length is kept apart
+
+    LineRecord(qsizetype length, int endLength, CategoryMask mask, bool markup)
+        : bits_(static_cast<std::uint32_t>(std::min<qsizetype>(length, kLongLength)) |
+                (static_cast<std::uint32_t>(endLength) << 20) |
+                (static_cast<std::uint32_t>(mask) << 22) | (markup ? 1u << 31 : 0u)) {}
+
+    std::uint32_t length() const { return bits_ & kLongLength; }
+    qsizetype endLength() const { return (bits_ >> 20) & 3u; }
+    CategoryMask mask() const { return static_cast<CategoryMask>((bits_ >> 22) & 0x1FFu); }
+    bool markup() const { return (bits_ >> 31) != 0; }
+
+private:
+    std::uint32_t bits_;
+};
+static_assert(kCategoryCount <= 9, "a record has nine bits for the categories");
+
+struct ScannedPiece {
+    std::vector<LineRecord> lines;
+    std::vector<qsizetype> longLengths;  // of the lines whose record says kLongLength
+    qsizetype bytes = 0;                 // of the paragraph lines they give
+    qsizetype nul = -1;                  // the first NUL in the piece, where the text ends
+};
+
+// The bytes a line's paragraph lines take.
+qsizetype paragraphBytes(QByteArrayView line, CategoryMask mask, bool markup) {
+    if (markup) {
+        return ParagraphLines{line, mask}.size();
+    }
+    constexpr qsizetype kAround = kSuffix.size + 2;  // and CR LF
+    if (mask == 0) {
+        return kPrefixNone.size + line.size() + kAround;
+    }
+    qsizetype total = 0;
+    for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
+        const CategoryStyle& style = kStyles[static_cast<std::size_t>(std::countr_zero(rest))];
+        total +=
+            style.prefix.size() + std::max<qsizetype>(line.size() - style.removed, 0) + kAround;
+    }
+    return total;
+}
+
+// Scans [from, to) of a text of size bytes; from is where a line starts, and so is to unless
+// it is the end.
+ScannedPiece scanPiece(const char* data, qsizetype from, qsizetype to, qsizetype size) {
+    using Chunk =
+        ByteClasses<ByteClass<'\r', '\n'>, ByteClass<'<'>, ByteClass<'\\', '{', '}', '\0'>>;
+    ScannedPiece piece;
+    piece.lines.reserve(static_cast<std::size_t>((to - from) / 48 + 16));
+    qsizetype lineStart = from;
+    qsizetype lastMarkup = -1;
+    qsizetype lfToSkip = -1;  // the LF of a CR LF whose CR ended a line
+    qsizetype end = to;
+    std::uint64_t previousTags = 0;  // the '<' of the chunk before
+
+    // A line that ends in the chunk at p: its '<' are in this chunk's mask and, for a line
+    // that started in the chunk before, in that one's; a longer line is searched itself.
+    auto endLine = [&](qsizetype p, std::uint64_t tags, qsizetype lineEnd, int endLength,
+                       bool markup) {
+        const qsizetype length = lineEnd - lineStart;
+        CategoryMask mask = 0;
+        if (lineStart >= p - kMaskChunk) {
+            auto look = [&](std::uint64_t bits, qsizetype base) {
+                for (; bits != 0; bits &= bits - 1) {
+                    const qsizetype at = base + std::countr_zero(bits);
+                    mask |= tagAt(data + at, lineEnd - at);
+                }
+            };
+            if (lineStart < p) {
+                look(previousTags & bitsBetween(lineStart - (p - kMaskChunk), kMaskChunk),
+                     p - kMaskChunk);
+            }
+            look(tags & bitsBetween(lineStart - p, lineEnd - p), p);
+            if (length >= 3 && data[lineStart + 2] == ':') {
+                mask |= categoryBit(Category::Magic);
+            }
+        } else {
+            mask = categorize(QByteArrayView(data + lineStart, length));
+        }
+        piece.lines.emplace_back(length, endLength, mask, markup);
+        if (length >= LineRecord::kLongLength) {
+            piece.longLengths.push_back(length);
+        }
+        piece.bytes += paragraphBytes(QByteArrayView(data + lineStart, length), mask, markup);
+        lineStart = lineEnd + endLength;
+    };
+
+    qsizetype p = from;
+    std::uint64_t tags = 0;
+    for (; p < end; p += kMaskChunk) {
+        previousTags = tags;
+        const qsizetype n = std::min(kMaskChunk, end - p);
+        const Chunk chunk = n == kMaskChunk ? Chunk(data + p) : Chunk(data + p, n);
+        std::uint64_t breaks = chunk.a;
+        tags = chunk.b;
+        std::uint64_t markup = chunk.c;
+        if (markup != 0) {
+            const std::uint64_t nul =
+                n == kMaskChunk ? byteMask64<'\0'>(data + p) : byteMaskShort<'\0'>(data + p, n);
+            markup &= ~nul;
+            if (nul != 0) {
+                // The text ends at its first NUL.
+                const std::uint64_t keep = bitsBetween(0, std::countr_zero(nul));
+                breaks &= keep;
+                tags &= keep;
+                markup &= keep;
+                end = p + std::countr_zero(nul);
+                piece.nul = end;
+            }
+        }
+        for (; breaks != 0; breaks &= breaks - 1) {
+            const qsizetype q = p + std::countr_zero(breaks);
+            if (q == lfToSkip) {
+                continue;
+            }
+            int endLength = 1;
+            if (data[q] == '\r' && q + 1 < size && data[q + 1] == '\n') {
+                endLength = 2;
+                lfToSkip = q + 1;
+            }
+            const bool lineMarkup =
+                lastMarkup >= lineStart || (markup & bitsBetween(lineStart - p, q - p)) != 0;
+            endLine(p, tags, q, endLength, lineMarkup);
+        }
+        if (markup != 0) {
+            lastMarkup = p + 63 - std::countl_zero(markup);
+        }
+    }
+    // Only the piece the text ends in can end in a line without a line end; the last chunk
+    // scanned holds its end.
+    if (lineStart < end) {
+        endLine(p - kMaskChunk, tags, end, 0, lastMarkup >= lineStart);
+    }
+    return piece;
+}
+
+// Where each piece starts: the first line that starts at or after an even cut.
+std::vector<qsizetype> linePieceStarts(QByteArrayView bytes, int pieces) {
+    const char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    std::vector<qsizetype> cuts = {0};
+    for (int i = 1; i < pieces; ++i) {
+        qsizetype at = std::max(pieceStart(size, i, pieces), cuts.back());
+        if (at > 0 && at < size && data[at - 1] != '\n' &&
+            !(data[at - 1] == '\r' && data[at] != '\n')) {
+            while (at < size && data[at] != '\r' && data[at] != '\n') {
+                ++at;
+            }
+            if (at < size) {
+                at += data[at] == '\r' && at + 1 < size && data[at + 1] == '\n' ? 2 : 1;
+            }
+        }
+        cuts.push_back(std::min(at, size));
+    }
+    cuts.push_back(size);
+    return cuts;
+}
+
+// Writes the paragraph lines of a scanned piece that starts at src.
+char* writePiece(const ScannedPiece& piece, const char* src, char* out) {
+    auto longLength = piece.longLengths.begin();
+    for (const LineRecord& record : piece.lines) {
+        const qsizetype length =
+            record.length() == LineRecord::kLongLength ? *longLength++ : record.length();
+        const QByteArrayView line(src, length);
+        const CategoryMask mask = record.mask();
+        if (record.markup()) {
+            DocumentWriter writer(out);
+            ParagraphLines{line, mask}.write(writer);
+            out = writer.position();
+        } else if (mask == 0) {
+            std::memcpy(out, kPrefixNone.bytes, 18);
+            out = copyShort(out + 18, line.data(), length);
+            std::memcpy(out, "\\f1\r\n", 5);
+            out += 5;
+        } else {
+            for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
+                const auto category = static_cast<std::size_t>(std::countr_zero(rest));
+                const CategoryStyle& style = kStyles[category];
+                if (category == static_cast<std::size_t>(Category::Auto)) {
+                    std::memcpy(out, style.prefix.data(), 40);
+                    out += 40;
+                } else {
+                    std::memcpy(out, style.prefix.data(), 18);
+                    out += 18;
+                }
+                const qsizetype removed = std::min(style.removed, length);
+                out = copyShort(out, line.data() + removed, length - removed);
+                std::memcpy(out, "\\f1\r\n", 5);
+                out += 5;
+            }
+        }
+        src += length + record.endLength();
+    }
+    return out;
+}
+
+QByteArray renderBytes(QByteArrayView bytes, const ColorTexts& colors, QByteArrayView fileName,
+                       int pieces) {
+    const QByteArray head = renderLogHead(colors, fileName);
+    pieces =
+        static_cast<int>(std::clamp<qsizetype>(pieces, 1, std::max<qsizetype>(bytes.size(), 1)));
+    const std::vector<qsizetype> cuts = linePieceStarts(bytes, pieces);
+    std::vector<ScannedPiece> scanned(static_cast<std::size_t>(pieces));
+    runInParallel(pieces, [&](int i) {
+        const auto piece = static_cast<std::size_t>(i);
+        scanned[piece] = scanPiece(bytes.data(), cuts[piece], cuts[piece + 1], bytes.size());
+    });
+    // The text ends at the first NUL: the pieces after it give nothing.
+    std::size_t used = scanned.size();
+    for (std::size_t i = 0; i < scanned.size(); ++i) {
+        if (scanned[i].nul >= 0) {
+            used = i + 1;
+            break;
+        }
+    }
+    std::vector<qsizetype> offset(used + 1, head.size());
+    for (std::size_t i = 0; i < used; ++i) {
+        offset[i + 1] = offset[i] + scanned[i].bytes;
+    }
+    const QByteArray& closing = renderLogClosing();
+    QByteArray doc = largeBuffer(offset.back() + closing.size());
+    std::memcpy(doc.data(), head.constData(), static_cast<std::size_t>(head.size()));
+    runInParallel(static_cast<int>(used), [&](int i) {
+        const auto piece = static_cast<std::size_t>(i);
+        char* const end =
+            writePiece(scanned[piece], bytes.data() + cuts[piece], doc.data() + offset[piece]);
+        Q_ASSERT(end == doc.data() + offset[piece + 1]);
+        Q_UNUSED(end);
+        scanned[piece] = ScannedPiece();
+    });
+    std::memcpy(doc.data() + offset.back(), closing.constData(),
+                static_cast<std::size_t>(closing.size()));
+    return doc;
+}
+
 void appendComponent(QByteArray& out, const char* name, int value) {
     out.append(name);
     out.append(QByteArray::number(value));
@@ -396,7 +680,7 @@ QByteArray renderLogDocument(const LineList& lines, const ColorTexts& colors,
 
 QByteArray renderLogDocument(QByteArrayView lineListBytes, const ColorTexts& colors,
                              QByteArrayView fileName, int pieces) {
-    return renderPieces(LinePieces(lineListBytes, pieces), colors, fileName);
+    return renderBytes(lineListBytes, colors, fileName, pieces);
 }
 
 void RenderLog(MemoryStream& source, const ColorTexts& colors, const QString& selectedFileName,
