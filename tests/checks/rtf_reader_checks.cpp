@@ -5,6 +5,7 @@
 #include "checks/line_list_checks.h"
 #include "core/logview/rich_document.h"
 #include "core/logview/rtf_reader.h"
+#include "core/logview/rtf_serial_reader.h"
 
 #include <algorithm>
 #include <vector>
@@ -25,6 +26,21 @@ std::string checkRtfReader(QByteArrayView bytes) {
     (void)doc.plainText(begin, end);
     (void)doc.toHtml(begin, end);
     (void)doc.plainText({doc.paragraphCount() / 2, 1}, {doc.paragraphCount() / 3, 7});
+
+    // The shortcut for the paragraph lines of a rendered log reads what the general
+    // tokenizer reads.
+    {
+        RichDocument plain;
+        if (rtf::readRtfWordByWord(bytes, plain) != isRtf) {
+            return "reading word by word gives another result";
+        }
+        if (isRtf) {
+            if (std::string failure = compareDocumentsExactly(plain, doc, "reading with shortcuts");
+                !failure.empty()) {
+                return failure;
+            }
+        }
+    }
 
     // Read in pieces on several threads, the document is the one read in one pass.
     for (const int pieces : {2, 3, 16}) {

@@ -44,6 +44,16 @@ void expectSame(const ParagraphIndex& index, const Model& model) {
             }
         }
         ASSERT_EQ(index.paragraphAt(pos), want) << pos;
+        const ParagraphIndex::Place place = index.placeAt(pos, end);
+        const auto w = static_cast<std::size_t>(want);
+        ASSERT_EQ(place.paragraph, want) << pos;
+        ASSERT_EQ(place.start, model.starts[w]) << pos;
+        if (w + 1 < model.starts.size()) {
+            ASSERT_EQ(place.length, model.lengths[w]) << pos;
+            ASSERT_EQ(place.next, model.starts[w + 1]) << pos;
+        } else {
+            ASSERT_EQ(place.next, end) << pos;
+        }
     }
 }
 

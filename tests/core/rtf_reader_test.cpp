@@ -1,4 +1,7 @@
 #include "core/logview/rtf_reader.h"
+#include "core/logview/rtf_serial_reader.h"
+
+#include "checks/document_checks.h"
 #include "core/logview/plain_text_reader.h"
 
 #include "core/base/app_error.h"
@@ -264,6 +267,62 @@ TEST(ReadRtf, ControlWordsAndGroups) {
         }
         EXPECT_EQ(paragraphs(doc), expected);
     }
+}
+
+// The words of a rendered log's paragraph lines are read by a shortcut when enough of the
+// document follows them: every such stretch must read as the general tokenizer reads it, in
+// text, in the colour table and in a skipped group, with numbers of every length.
+TEST(ReadRtf, ParagraphLineWordsReadAsEveryOtherWord) {
+    const std::string_view stretches[] = {
+        "\\par\\cf1\\f36\\fs20\\text\\f1\r\n",
+        "\\par\\cf2\\f36\\fs20\\\r\n\\par\\cf0\\f36\\fs20\\empty then none",
+        "\\par\\cf1234\\f36\\fs20\\four digits",
+        "\\par\\cf1\\f3600\\fs20\\long font",
+        "\\par\\cf1\\f36\\fs2000\\large",
+        "\\par\\cf1\\f36\\fs20 blank closes",
+        "\\par\\cf1\\f\\fs20\\no font number",
+        "\\par\\cf1\\fs20\\no font",
+        "\\par\\cf\\f36\\fs20\\no colour number",
+        "\\par {\\ul\\i\\cf2\\f36\\fs20\\label:} text",
+        "\\fs30\\ heading kept with its blank",
+        "\\fs20 \\par x",
+        "\\fs20\\\\ escaped",
+        "\\fs0\\zero size",
+        "\\fs99999\\huge",
+        "\\fs20x letters after the number",
+        "\\cf1x",
+        "\\cf2 \\cf0 \\cf9 past the table",
+        "\\cf-1 negative",
+        "\\cf1234567890 ten digits",
+        "\\cf12345678901234567890 twenty",
+        "\\par1x",
+        "\\pard\\plain x",
+        "\\parx",
+        "\\par-1x",
+        "\\f36x\\f\\par y",
+        "\\f1\\fs\\par z",
+        "{\\*\\skip \\par\\cf1\\fs20\\hidden}after",
+        "{\\colortbl ;\\red1\\green2\\blue3;\\par\\cf1\\fs20\\x;}",
+        "\\uc1\\u1040\\par\\cf1 stand-in",
+        "\\u-10179\\par\\cf1\\fs20\\pair cut",
+    };
+    const QByteArray head = "{\\rtf1{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}";
+    const QByteArray tail(40, 'y');
+    for (const std::string_view a : stretches) {
+        for (const std::string_view b : stretches) {
+            const QByteArray rtf = head + bytes(a) + bytes(b) + tail + "}";
+            SCOPED_TRACE(rtf.toStdString());
+            RichDocument shortcut;
+            RichDocument general;
+            ASSERT_EQ(rtf::readRtfSerially(rtf, shortcut), rtf::readRtfWordByWord(rtf, general));
+            EXPECT_EQ(checks::compareDocumentsExactly(general, shortcut, "the shortcut"), "");
+        }
+    }
+    // And what it reads: the text after "\fsN\" is the line's, its blank included.
+    const RichDocument doc =
+        read(head + "\\fs30\\ heading \\par\\cf1\\f36\\fs20\\line\\f1\r\n" + tail + "}");
+    EXPECT_EQ(paragraphs(doc), (std::vector<QByteArray>{" heading ", "line" + tail}));
+    EXPECT_EQ(formatOf(doc, 1), fmt(qRgb(255, 0, 0), 20));
 }
 
 TEST(ReadRtf, FormatsFromColourTableSizeAndStyle) {

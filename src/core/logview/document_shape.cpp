@@ -1,6 +1,7 @@
 #include "core/logview/document_shape.h"
 
 #include <algorithm>
+#include <array>
 
 namespace brevolta {
 
@@ -45,7 +46,7 @@ void DocumentShape::FormatColumn::fit(std::uint32_t index) {
     bytes_.assign(all.begin(), all.end());
 }
 
-void DocumentShape::FormatColumn::push(std::uint32_t index) {
+void DocumentShape::FormatColumn::pushWider(std::uint32_t index) {
     fit(index);
     switch (width_) {
         case Width::Nibble:
@@ -65,7 +66,7 @@ void DocumentShape::FormatColumn::push(std::uint32_t index) {
     ++size_;
 }
 
-void DocumentShape::FormatColumn::set(qsizetype p, std::uint32_t index) {
+void DocumentShape::FormatColumn::setWider(qsizetype p, std::uint32_t index) {
     fit(index);
     const auto i = static_cast<std::size_t>(p);
     switch (width_) {
@@ -102,6 +103,60 @@ void DocumentShape::FormatColumn::resize(qsizetype count) {
             break;
     }
     size_ = count;
+}
+
+void DocumentShape::FormatColumn::append(const FormatColumn& other, qsizetype from,
+                                         const std::vector<std::uint32_t>& mapped) {
+    const bool fitsNibbles =
+        std::all_of(mapped.begin(), mapped.end(), [](std::uint32_t index) { return index <= 0xF; });
+    if (width_ != Width::Nibble || other.width_ != Width::Nibble || !fitsNibbles ||
+        from >= other.size_) {
+        for (qsizetype p = from; p < other.size_; ++p) {
+            push(mapped[other[p]]);
+        }
+        return;
+    }
+    // Both half a byte an index: whole bytes of two at a time, each half through a table.
+    std::array<std::uint8_t, 16> map{};
+    for (std::size_t i = 0; i < map.size() && i < mapped.size(); ++i) {
+        map[i] = static_cast<std::uint8_t>(mapped[i]);
+    }
+    auto nibble = [&other, &map](qsizetype p) -> std::uint8_t {
+        const auto i = static_cast<std::size_t>(p);
+        return map[(other.bytes_[i / 2] >> (i % 2 * 4)) & 0xFu];
+    };
+    qsizetype p = from;
+    if (size_ % 2 != 0) {
+        // The last byte has its high half free.
+        bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (nibble(p) << 4));
+        ++size_;
+        ++p;
+    }
+    const qsizetype count = other.size_ - p;
+    bytes_.reserve(bytes_.size() + static_cast<std::size_t>((count + 1) / 2));
+    if (p % 2 == 0) {
+        // The halves line up: a byte of the other's is a byte here.
+        std::array<std::uint8_t, 256> pairs{};
+        for (unsigned b = 0; b < 256; ++b) {
+            pairs[b] = static_cast<std::uint8_t>(map[b & 0xFu] | (map[b >> 4] << 4));
+        }
+        const auto first = static_cast<std::size_t>(p / 2);
+        const auto last = static_cast<std::size_t>((other.size_ + 1) / 2);
+        for (std::size_t i = first; i < last; ++i) {
+            bytes_.push_back(pairs[other.bytes_[i]]);
+        }
+    } else {
+        for (; p + 1 < other.size_; p += 2) {
+            bytes_.push_back(static_cast<std::uint8_t>(nibble(p) | (nibble(p + 1) << 4)));
+        }
+        if (p < other.size_) {
+            bytes_.push_back(nibble(p));
+        }
+    }
+    size_ += count;
+    if (size_ % 2 != 0) {
+        bytes_.back() &= 0xF;
+    }
 }
 
 void DocumentShape::FormatColumn::squeeze() {
@@ -205,42 +260,6 @@ void DocumentShape::squeeze() {
     longParagraphs_.shrink_to_fit();
 }
 
-void DocumentShape::commit(std::uint32_t index, bool textFollowsInOpen) {
-    const qsizetype count = paragraphCount();
-    for (qsizetype p = waiting_; p < count; ++p) {
-        startFormats_.set(p, index);
-    }
-    if (waiting_ == count && textFollowsInOpen && index != lastTextFormat_) {
-        innerRuns_.push({end_, index});
-    }
-    waiting_ = count;
-}
-
-void DocumentShape::addText(qsizetype length, const TextFormat& format) {
-    if (length <= 0) {
-        return;
-    }
-    touched_ = true;
-    current_ = intern(format);
-    commit(current_, true);
-    lastTextFormat_ = current_;
-    end_ += length;
-    textSize_ += length;
-}
-
-void DocumentShape::endParagraph(const TextFormat& format) {
-    touched_ = true;
-    current_ = intern(format);
-    const qsizetype p = paragraphCount() - 1;
-    const qsizetype length = end_ - paragraphs_.lastStart();
-    if (length > kLongParagraph) {
-        longParagraphs_.push_back(p);
-    }
-    paragraphs_.close(length, end_);
-    // The new paragraph waits for text with the paragraphs waiting before it, if any.
-    startFormats_.push(current_);
-}
-
 void DocumentShape::truncate(qsizetype paragraphs, qsizetype end) {
     Q_ASSERT(paragraphs >= 1 && paragraphs <= paragraphCount());
     Q_ASSERT(end >= paragraphStart(paragraphs - 1) && end <= end_);
@@ -310,9 +329,7 @@ void DocumentShape::append(const DocumentShape& other, qsizetype base) {
         longParagraphs_.push_back(first);
     }
     paragraphs_.append(other.paragraphs_, base);
-    for (qsizetype p = 1; p < other.paragraphCount(); ++p) {
-        startFormats_.push(mapped[other.startFormats_[p]]);
-    }
+    startFormats_.append(other.startFormats_, 1, mapped);
     for (std::size_t i = 0; i < other.innerRuns_.size(); ++i) {
         const Run run = other.innerRuns_[i];
         innerRuns_.push({base + run.start, mapped[run.format]});

@@ -39,10 +39,31 @@ public:
     // One empty paragraph at 0, the default format.
     void clear();
 
-    // Text of length bytes added to the open paragraph, at the end, in format.
-    void addText(qsizetype length, const TextFormat& format);
+    // Text of length bytes added to the open paragraph, at the end, in format. Inline, as
+    // every run of text a reader reads comes here.
+    void addText(qsizetype length, const TextFormat& format) {
+        if (length <= 0) {
+            return;
+        }
+        touched_ = true;
+        current_ = intern(format);
+        commit(current_, true);
+        lastTextFormat_ = current_;
+        end_ += length;
+        textSize_ += length;
+    }
     // Ends the open paragraph; a new empty one opens. The format is that of the mark.
-    void endParagraph(const TextFormat& format);
+    void endParagraph(const TextFormat& format) {
+        touched_ = true;
+        current_ = intern(format);
+        const qsizetype length = end_ - paragraphs_.lastStart();
+        if (length > kLongParagraph) {
+            longParagraphs_.push_back(paragraphCount() - 1);
+        }
+        paragraphs_.close(length, end_);
+        // The new paragraph waits for text with the paragraphs waiting before it, if any.
+        startFormats_.push(current_);
+    }
     // Cuts the shape back to what it was when it had `paragraphs` paragraphs (the last of
     // them open) and its text ended at `end`. What is added next at that place comes out as
     // it would have come then: the paragraphs with no text after their start wait for the
@@ -73,6 +94,11 @@ public:
     }
     // The bytes of text in all paragraphs.
     qsizetype textSize() const { return textSize_; }
+    // The paragraph that holds a position (the last one that starts at or before it), where
+    // it lies and where the next one starts, in one walk of the index.
+    ParagraphIndex::Place placeAt(qsizetype position) const {
+        return paragraphs_.placeAt(position, end_);
+    }
     // The paragraphs longer than kLongParagraph, in order; the open one is not among them.
     const std::vector<qsizetype>& longParagraphs() const { return longParagraphs_; }
 
@@ -99,10 +125,33 @@ private:
     public:
         void clear();
         void reserve(qsizetype count);
-        void push(std::uint32_t index);
-        void set(qsizetype p, std::uint32_t index);
+        void push(std::uint32_t index) {
+            if (width_ == Width::Nibble && index <= 0xF) {
+                if (size_ % 2 == 0) {
+                    bytes_.push_back(static_cast<std::uint8_t>(index));
+                } else {
+                    bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (index << 4));
+                }
+                ++size_;
+                return;
+            }
+            pushWider(index);
+        }
+        void set(qsizetype p, std::uint32_t index) {
+            if (width_ == Width::Nibble && index <= 0xF) {
+                const auto i = static_cast<std::size_t>(p);
+                const unsigned shift = i % 2 * 4;
+                std::uint8_t& b = bytes_[i / 2];
+                b = static_cast<std::uint8_t>((b & ~(0xFu << shift)) | (index << shift));
+                return;
+            }
+            setWider(p, index);
+        }
         // Keeps the first count.
         void resize(qsizetype count);
+        // Appends other's indexes from `from` on, each through `mapped`.
+        void append(const FormatColumn& other, qsizetype from,
+                    const std::vector<std::uint32_t>& mapped);
         std::uint32_t operator[](qsizetype p) const {
             const auto i = static_cast<std::size_t>(p);
             switch (width_) {
@@ -120,6 +169,8 @@ private:
     private:
         enum class Width : std::uint8_t { Nibble, Byte, Word };
         void fit(std::uint32_t index);
+        void pushWider(std::uint32_t index);
+        void setWider(qsizetype p, std::uint32_t index);
 
         Width width_ = Width::Nibble;
         qsizetype size_ = 0;
@@ -172,7 +223,16 @@ private:
     }
     // Text is about to be added in format index: the paragraphs waiting at the end start in
     // it, and in an open paragraph with text already it is a change of format there.
-    void commit(std::uint32_t index, bool textFollowsInOpen);
+    void commit(std::uint32_t index, bool textFollowsInOpen) {
+        const qsizetype count = paragraphCount();
+        for (qsizetype p = waiting_; p < count; ++p) {
+            startFormats_.set(p, index);
+        }
+        if (waiting_ == count && textFollowsInOpen && index != lastTextFormat_) {
+            innerRuns_.push({end_, index});
+        }
+        waiting_ = count;
+    }
 
     ParagraphIndex paragraphs_;
     FormatTable formats_;

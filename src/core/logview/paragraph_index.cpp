@@ -21,17 +21,13 @@ void ParagraphIndex::writeLength(qsizetype length) {
     lengths_.push_back(static_cast<std::uint8_t>(v));
 }
 
-void ParagraphIndex::close(qsizetype length, qsizetype nextStart) {
-    Q_ASSERT(length >= 0 && nextStart >= lastStart_ + length);
-    writeLength(length);
+void ParagraphIndex::closeRarely(qsizetype length, qsizetype nextStart) {
     if (nextStart > lastStart_ + length) {
         gaps_.push_back({count_ - 1, nextStart - lastStart_ - length});
     }
     if (count_ - blocks_.back().first >= kBlock) {
         blocks_.push_back({count_, nextStart, static_cast<qsizetype>(lengths_.size())});
     }
-    ++count_;
-    lastStart_ = nextStart;
 }
 
 void ParagraphIndex::truncate(qsizetype count) {
@@ -187,6 +183,32 @@ qsizetype ParagraphIndex::closedLength(qsizetype p) const {
     return readLength(in);
 }
 
+ParagraphIndex::Place ParagraphIndex::placeAt(qsizetype position, qsizetype end) const {
+    if (position >= lastStart_) {
+        return {count_ - 1, lastStart_, end - lastStart_, end};
+    }
+    auto it = std::upper_bound(blocks_.begin(), blocks_.end(), position,
+                               [](qsizetype v, const Block& b) { return v < b.start; });
+    // Before the first paragraph's start, the first paragraph holds it.
+    const Block& b = it == blocks_.begin() ? blocks_.front() : *std::prev(it);
+    const std::uint8_t* in = lengths_.data() + b.from;
+    auto gap = firstGapFrom(b.first);
+    qsizetype start = b.start;
+    for (qsizetype p = b.first;; ++p) {
+        const qsizetype length = readLength(in);
+        qsizetype next = start + length;
+        if (gap != gaps_.end() && gap->paragraph == p) {
+            next += gap->size;
+            ++gap;
+        }
+        // The last paragraph starts after the position: the walk ends before it.
+        if (next > position || p + 2 == count_) {
+            return {p, start, length, next};
+        }
+        start = next;
+    }
+}
+
 qsizetype ParagraphIndex::paragraphAt(qsizetype position) const {
     if (position >= lastStart_) {
         return count_ - 1;
@@ -194,7 +216,8 @@ qsizetype ParagraphIndex::paragraphAt(qsizetype position) const {
     // The last block starting at or before the position, then its paragraphs.
     auto it = std::upper_bound(blocks_.begin(), blocks_.end(), position,
                                [](qsizetype v, const Block& b) { return v < b.start; });
-    const Block& b = *std::prev(it);
+    // Before the first paragraph's start, the first paragraph holds it.
+    const Block& b = it == blocks_.begin() ? blocks_.front() : *std::prev(it);
     const std::uint8_t* in = lengths_.data() + b.from;
     auto gap = firstGapFrom(b.first);
     qsizetype start = b.start;

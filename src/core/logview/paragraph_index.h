@@ -39,7 +39,19 @@ public:
 
     // Closes the open paragraph, `length` long, and opens the next at nextStart (at least
     // its start plus length; more leaves a gap).
-    void close(qsizetype length, qsizetype nextStart);
+    void close(qsizetype length, qsizetype nextStart) {
+        Q_ASSERT(length >= 0 && nextStart >= lastStart_ + length);
+        if (length < 0x80) {
+            lengths_.push_back(static_cast<std::uint8_t>(length));
+        } else {
+            writeLength(length);
+        }
+        if (nextStart > lastStart_ + length || count_ - blocks_.back().first >= kBlock) {
+            closeRarely(length, nextStart);
+        }
+        ++count_;
+        lastStart_ = nextStart;
+    }
 
     // Cuts the index back to its first count paragraphs, the last of them open again.
     void truncate(qsizetype count);
@@ -58,6 +70,15 @@ public:
 
     // The paragraph that holds a text position: the last one starting at or before it.
     qsizetype paragraphAt(qsizetype position) const;
+    // The same with its start and length and where the next one starts (end, the text's
+    // end, for the last), found in one walk.
+    struct Place {
+        qsizetype paragraph;
+        qsizetype start;
+        qsizetype length;
+        qsizetype next;
+    };
+    Place placeAt(qsizetype position, qsizetype end) const;
 
     // Room for appending indexes of these sizes (sizes() of each, added up).
     struct Sizes {
@@ -92,6 +113,8 @@ private:
     std::vector<Gap>::const_iterator firstGapFrom(qsizetype p) const;
     static qsizetype readLength(const std::uint8_t*& p);
     void writeLength(qsizetype length);
+    // A gap after the paragraph closed, or a new block after it.
+    void closeRarely(qsizetype length, qsizetype nextStart);
 
     std::vector<std::uint8_t> lengths_;  // of the closed paragraphs, 7 bits a byte
     std::vector<Block> blocks_;

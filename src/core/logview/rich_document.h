@@ -74,6 +74,9 @@ public:
     }
     // The bytes of text in all paragraphs.
     qsizetype textSize() const { return shape_.textSize(); }
+    // The paragraph that holds a position of the buffer (the last one that starts at or
+    // before it), where it lies and where the next one starts, in one walk of the index.
+    ParagraphIndex::Place placeAt(qsizetype position) const { return shape_.placeAt(position); }
     // Where the text ends in the buffer: the place text is appended at.
     qsizetype textEnd() const { return shape_.end(); }
     // The paragraphs longer than kLongParagraph, in order; the open last one is not listed.

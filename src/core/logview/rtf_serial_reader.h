@@ -83,8 +83,10 @@ inline bool continues(const ReaderState& end, const ReaderState& next) {
 }
 
 // Out takes the text and the paragraph ends: appendText(bytes, format) and
-// endParagraph(format), as RichDocument has them.
-template <typename Out>
+// endParagraph(format), as RichDocument has them. Without kLineWords every control word goes
+// through the general tokenizer: the reading that the shortcut for a rendered log's
+// paragraph lines must always agree with.
+template <typename Out, bool kLineWords = true>
 class SerialReader {
 public:
     // Reads [begin, stop) of the document [.., end): a token that starts before stop is
@@ -164,6 +166,11 @@ private:
                     }
                     break;
                 case '\\':
+                    if constexpr (kLineWords) {
+                        if (top().dest == Dest::Text && paragraphLinePrefix()) {
+                            break;
+                        }
+                    }
                     ++p_;
                     control();
                     break;
@@ -223,8 +230,148 @@ private:
             controlSymbol(c);
             return;
         }
+        if constexpr (kLineWords) {
+            if (top().dest == Dest::Text && lineWord()) {
+                return;
+            }
+        }
         const ControlWord token = readControlWord(p_, end_);
         controlWord(token.word, token.hasParam, token.param);
+    }
+
+    // The prefix of a rendered log's paragraph line, "\\par\\cfN\\fN\\fsN\\" with numbers of
+    // one to three digits, in text: read in one step with the effect of its four words, and
+    // p_ left on the line's text. p_ is on the backslash; false leaves everything as it was.
+    bool paragraphLinePrefix() {
+        const unsigned char* p = p_;
+        if (end_ - p < 32 || std::memcmp(p, "\\par\\cf", 7) != 0) {
+            return false;
+        }
+        p += 7;
+        // One to three digits, then the backslash of the next word.
+        auto number = [&p](long long& value) {
+            value = 0;
+            const unsigned char* const first = p;
+            while (isDigit(*p) && p - first < 3) {
+                value = value * 10 + (*p - '0');
+                ++p;
+            }
+            return p > first && *p == '\\';
+        };
+        long long color = 0;
+        long long font = 0;
+        long long size = 0;
+        if (!number(color) || p[1] != 'f' || !isDigit(p[2])) {
+            return false;
+        }
+        p += 2;
+        if (!number(font) || p[1] != 'f' || p[2] != 's' || !isDigit(p[3])) {
+            return false;
+        }
+        p += 3;
+        if (!number(size)) {
+            return false;
+        }
+        // "\\par", then the colour, the font (the view draws every text in its own) and the
+        // size, whose backslash closes it: what follows is the line's text.
+        afterHighSurrogate_ = false;
+        paragraph();
+        setColor(top().format, true, color);
+        setSize(top().format, true, size);
+        p_ = p + 1;
+        return true;
+    }
+
+    // The words every paragraph line of a rendered log is made of, "\par", "\cfN", "\fN" and
+    // "\fsN" with a plain number, in text: read here in a few steps, with the effect
+    // readControlWord and controlWord give them. Anything else, or anything near the end, is
+    // left to those. p_ is on the word's first letter.
+    bool lineWord() {
+        const unsigned char* p = p_;
+        if (end_ - p < 16) {
+            return false;
+        }
+        // The number from q on, at most nine digits; false when there is none or it is longer.
+        auto number = [](const unsigned char*& q, long long& value) {
+            const unsigned char* const first = q;
+            value = 0;
+            while (isDigit(*q) && q - first < 9) {
+                value = value * 10 + (*q - '0');
+                ++q;
+            }
+            return q > first && !isDigit(*q);
+        };
+        long long value = 0;
+        switch (p[0]) {
+            case 'p':
+                if (p[1] != 'a' || p[2] != 'r' || isLetter(p[3]) || isDigit(p[3]) || p[3] == '-') {
+                    return false;
+                }
+                p += 3;
+                afterHighSurrogate_ = false;
+                paragraph();
+                break;
+            case 'c':
+                if (p[1] != 'f' || !isDigit(p[2])) {
+                    return false;
+                }
+                p += 2;
+                if (!number(p, value)) {
+                    return false;
+                }
+                afterHighSurrogate_ = false;
+                setColor(top().format, true, value);
+                break;
+            case 'f':
+                if (p[1] == 's' && isDigit(p[2])) {
+                    p += 2;
+                    if (!number(p, value)) {
+                        return false;
+                    }
+                    afterHighSurrogate_ = false;
+                    setSize(top().format, true, value);
+                    // The backslash after "\fsN" closes the word, as a blank does.
+                    if (*p == '\\') {
+                        p_ = p + 1;
+                        return true;
+                    }
+                    break;
+                }
+                if (!isDigit(p[1])) {
+                    return false;
+                }
+                ++p;
+                if (!number(p, value)) {
+                    return false;
+                }
+                // A font index: the view draws every text in its own font.
+                afterHighSurrogate_ = false;
+                break;
+            default:
+                return false;
+        }
+        if (*p == ' ') {
+            ++p;
+        }
+        p_ = p;
+        return true;
+    }
+
+    void setColor(TextFormat& f, bool hasParam, long long param) {
+        const long long index = hasParam ? param : 0;
+        if (index > 0 && index < static_cast<long long>(colors_.size()) &&
+            colors_[static_cast<std::size_t>(index)] != kAuto) {
+            f.color = colors_[static_cast<std::size_t>(index)];
+            f.autoColor = false;
+        } else {
+            f.color = 0;
+            f.autoColor = true;
+        }
+    }
+
+    static void setSize(TextFormat& f, bool hasParam, long long param) {
+        f.halfPoints = static_cast<std::uint16_t>(
+            hasParam && param > 0 ? std::min(param, kMaxHalfPoints) : kDefaultHalfPoints);
     }
 
     void controlSymbol(unsigned char c) {
@@ -303,15 +450,7 @@ private:
         switch (w.front()) {
             case 'c':
                 if (w == "cf") {
-                    const long long index = hasParam ? param : 0;
-                    if (index > 0 && index < static_cast<long long>(colors_.size()) &&
-                        colors_[static_cast<std::size_t>(index)] != kAuto) {
-                        f.color = colors_[static_cast<std::size_t>(index)];
-                        f.autoColor = false;
-                    } else {
-                        f.color = 0;
-                        f.autoColor = true;
-                    }
+                    setColor(f, hasParam, param);
                 } else if (w == "colortbl") {
                     g.dest = Dest::ColorTable;
                     colors_.clear();
@@ -321,9 +460,7 @@ private:
                 break;
             case 'f':
                 if (w == "fs") {
-                    f.halfPoints = static_cast<std::uint16_t>(hasParam && param > 0
-                                                                  ? std::min(param, kMaxHalfPoints)
-                                                                  : kDefaultHalfPoints);
+                    setSize(f, hasParam, param);
                 } else if (w.size() > 1 && isSkippedDestination(w)) {
                     g.dest = Dest::Skip;
                 }
@@ -427,7 +564,9 @@ private:
 }  // namespace
 
 // Reads a whole document in one pass into out, which it empties first; false when the
-// bytes are not RTF it accepts.
+// bytes are not RTF it accepts. readRtfWordByWord reads it the same way without the
+// shortcut for the paragraph lines of a rendered log, for the checks that the two agree.
 bool readRtfSerially(QByteArrayView bytes, RichDocument& out);
+bool readRtfWordByWord(QByteArrayView bytes, RichDocument& out);
 
 }  // namespace brevolta::rtf

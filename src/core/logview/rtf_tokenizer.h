@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // The bytes of RTF: what ends a run of text, hexadecimal digits, and control words with
 // their parameters. The readers call these for every token of a document, so they are in an
@@ -35,9 +40,26 @@ inline std::uint64_t zeroByte(std::uint64_t v) {
     return (v - kOnes) & ~v & kHighs;
 }
 
-// The end of the text run starting at s: the first special byte, or e. Eight bytes are
-// tested at a time, as runs of text are most of a document.
+// The end of the text run starting at s: the first special byte, or e. Sixteen bytes are
+// tested at a time with SSE2 where the target has it, eight in a 64-bit word elsewhere, as
+// runs of text are most of a document.
 inline const unsigned char* endOfText(const unsigned char* s, const unsigned char* const e) {
+#ifdef __SSE2__
+    while (e - s >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')),
+                                      _mm_cmpeq_epi8(v, _mm_set1_epi8('{'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('}')),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0) {
+            return s + std::countr_zero(mask);
+        }
+        s += 16;
+    }
+#endif
     while (e - s >= 8) {
         std::uint64_t w;
         std::memcpy(&w, s, sizeof w);

@@ -41,7 +41,7 @@ public:
     // line after line: those are found in a small table first.
     std::uint32_t intern(const TextFormat& format) {
         const std::uint64_t key = format.key();
-        Recent& slot = recent_[(key ^ (key >> 29) ^ (key >> 41)) % recent_.size()];
+        Recent& slot = recent_[(key * 0x9E3779B97F4A7C15ULL) >> (64 - kRecentBits)];
         if (slot.index != kNone && slot.key == key) {
             return slot.index;
         }
@@ -70,7 +70,8 @@ private:
 
     std::vector<TextFormat> list_;
     std::unordered_map<TextFormat, std::uint32_t, Hash> index_;
-    std::array<Recent, 16> recent_{};
+    static constexpr int kRecentBits = 6;
+    std::array<Recent, std::size_t{1} << kRecentBits> recent_{};
 };
 
 }  // namespace brevolta

@@ -109,28 +109,6 @@ private:
     qsizetype blockStarts_ = 0;
 };
 
-// The paragraph that holds offset, searched onward from paragraph p (which starts at or
-// before it): the next match is usually a few paragraphs on, so the steps double.
-qsizetype paragraphFrom(const RichDocument& doc, qsizetype p, qsizetype offset) {
-    const qsizetype count = doc.paragraphCount();
-    qsizetype step = 1;
-    qsizetype low = p;  // starts at or before offset
-    while (low + step < count && doc.paragraphStart(low + step) <= offset) {
-        low += step;
-        step *= 2;
-    }
-    qsizetype high = std::min(low + step, count);  // starts after offset, or the end
-    while (high - low > 1) {
-        const qsizetype mid = low + (high - low) / 2;
-        if (doc.paragraphStart(mid) <= offset) {
-            low = mid;
-        } else {
-            high = mid;
-        }
-    }
-    return low;
-}
-
 // The buffer the paragraphs' texts lie in, each from its paragraphStart on.
 QByteArrayView textBuffer(const RichDocument& doc) {
     return QByteArrayView(doc.paragraphText(0).data() - doc.paragraphStart(0), textEnd(doc));
@@ -139,15 +117,13 @@ QByteArrayView textBuffer(const RichDocument& doc) {
 void scanRange(const RichDocument& doc, const SearchPattern& pattern, qsizetype from, qsizetype to,
                std::vector<qsizetype>& out) {
     const qsizetype n = pattern.length();
-    const qsizetype size = textEnd(doc);
     Occurrences occurrences(textBuffer(doc), pattern);
-    qsizetype p = 0;
     qsizetype end = 0;
-    qsizetype next = 0;  // where the paragraph after p starts
+    qsizetype next = 0;  // where the paragraph after the current one starts
     auto enter = [&](qsizetype offset) {
-        p = paragraphFrom(doc, p, offset);
-        end = doc.paragraphStart(p) + doc.paragraphLength(p);
-        next = p + 1 < doc.paragraphCount() ? doc.paragraphStart(p + 1) : size;
+        const ParagraphIndex::Place place = doc.placeAt(offset);
+        end = place.start + place.length;
+        next = place.next;
     };
     enter(from);
     qsizetype pos = from;
@@ -176,13 +152,12 @@ qsizetype textOffset(const RichDocument& doc, DocPosition pos) {
 }
 
 DocPosition textPosition(const RichDocument& doc, qsizetype offset) {
-    const qsizetype p = paragraphFrom(doc, 0, offset);
-    return {p, std::clamp<qsizetype>(offset - doc.paragraphStart(p), 0, doc.paragraphLength(p))};
+    const ParagraphIndex::Place place = doc.placeAt(offset);
+    return {place.paragraph, std::clamp<qsizetype>(offset - place.start, 0, place.length)};
 }
 
 qsizetype textEnd(const RichDocument& doc) {
-    const qsizetype last = doc.paragraphCount() - 1;
-    return doc.paragraphStart(last) + doc.paragraphLength(last);
+    return doc.textEnd();
 }
 
 SearchPattern::SearchPattern(QStringView text, bool matchCase) {
