@@ -250,28 +250,43 @@ int runStages(const QString& path, int runs) {
 
     // The steps of Load_logExecute, in its order: the view keeps the document it showed
     // until the new one is rendered.
+    // As the main window does it: the view's document lets its buffer go to the read once
+    // the file is open, FilteredText's to the next output, and the view reads the rendered
+    // document inside its own buffer.
+    auto emptyFilteredText = [&] {
+        recycleLargeBuffer(std::move(filteredText.bytes));
+        filteredText.clear();
+    };
+    auto read = [&] {
+        recycleLargeBuffer(view.takeDocument().takeText());
+        return readWholeFile(path);
+    };
+    auto show = [&](std::vector<Stage>& stages, std::size_t first) {
+        RichDocument doc;
+        stage(stages[first], [&] {
+            QByteArray rtf = std::move(renderedRtf.bytes);
+            renderedRtf.clear();
+            loadDocumentTaking(std::move(rtf), doc);
+        });
+        stage(stages[first + 1], [&] {
+            view.setDocument(std::move(doc));
+            dropRecycledBuffer();
+            returnFreedMemoryToTheSystem();
+        });
+        stage(stages[first + 2], [&] { paints.paintNow(); });
+    };
+
     auto loadLog = [&] {
         total = 0;
         QByteArray bytes;
-        stage(load[0], [&] { bytes = readWholeFile(path); });
+        stage(load[0], [&] { bytes = read(); });
         stage(load[1], [&] {
-            filteredText.clear();
+            emptyFilteredText();
             filteredText.assign(writtenLineList(std::move(bytes)));
         });
         stage(load[2],
               [&] { RenderLog(filteredText, state.colors, state.selectedFileName, renderedRtf); });
-        RichDocument doc;
-        stage(load[3], [&] {
-            view.clear();
-            renderedRtf.rewind();
-            loadDocument(QByteArrayView(renderedRtf.remaining()), doc);
-            renderedRtf.position = renderedRtf.bytes.size();
-        });
-        stage(load[4], [&] {
-            view.setDocument(std::move(doc));
-            renderedRtf.clear();
-        });
-        stage(load[5], [&] { paints.paintNow(); });
+        show(load, 3);
         load[6].runs.push_back(total);
     };
 
@@ -279,26 +294,16 @@ int runStages(const QString& path, int runs) {
     auto applyFilters = [&] {
         total = 0;
         QByteArray bytes;
-        stage(filter[0], [&] { bytes = readWholeFile(path); });
+        stage(filter[0], [&] { bytes = read(); });
         stage(filter[1], [&] {
-            filteredText.clear();
+            emptyFilteredText();
             FilterResult result = filterLines(QByteArrayView(bytes), slots);
-            bytes = QByteArray();
+            recycleLargeBuffer(std::move(bytes));
             filteredText.assign(std::move(result.lineListBytes));
         });
         stage(filter[2],
               [&] { RenderLog(filteredText, state.colors, state.selectedFileName, renderedRtf); });
-        RichDocument doc;
-        stage(filter[3], [&] {
-            view.clear();
-            renderedRtf.rewind();
-            loadDocument(QByteArrayView(renderedRtf.remaining()), doc);
-        });
-        stage(filter[4], [&] {
-            view.setDocument(std::move(doc));
-            renderedRtf.clear();
-        });
-        stage(filter[5], [&] { paints.paintNow(); });
+        show(filter, 3);
         filter[6].runs.push_back(total);
     };
 

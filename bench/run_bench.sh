@@ -8,7 +8,7 @@
 # process may use, then pinned to two of them, as on a player's laptop; grep runs pinned the
 # same way in each run. CORES=N runs it once, pinned to N cores. Environment: RUNS (default
 # 5), STAGES=1 to add the per-stage breakdown (default on for the 100 MB log, off for the big
-# one).
+# one), BENCH_CPUS to pin to other cores than the first.
 set -euo pipefail
 export LC_ALL=C
 
@@ -38,8 +38,13 @@ allowed_cpus() {
         NF == 1 { print $1 }
         NF == 2 { for (c = $1; c <= $2; c++) print c }'
 }
-# The first N of them, as a list for taskset -c.
+# The first N of them, as a list for taskset -c; BENCH_CPUS (a taskset list of N CPUs) picks
+# others, on a machine whose first cores are busy with other work.
 first_cpus() {
+    if [ -n "${BENCH_CPUS:-}" ]; then
+        echo "$BENCH_CPUS"
+        return
+    fi
     local list
     list=$(allowed_cpus | head -n "$1" | paste -sd, -)
     if [ "$(echo "$list" | tr ',' '\n' | wc -l)" -lt "$1" ]; then
@@ -197,8 +202,8 @@ run_pass() {
         }
         if (staged) {
             print ""
-            print "Stages of Load_log and ApplyFilters (core and view called directly; peaks beyond"
-            print "the view alone, the previous document still shown while the next is rendered):"
+            print "Stages of Load_log and ApplyFilters (core and view called directly, in the order"
+            print "and with the buffers of the main window; peaks beyond the view alone):"
             split("read filtered render rtf_read view_load paint total", ls, " ")
             for (i = 1; i in ls; i++) {
                 k = "stage_load_" ls[i]

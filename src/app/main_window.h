@@ -219,6 +219,8 @@ private:
     // it (every colour text converts), so the two are never held at once; the view shows
     // nothing meanwhile, and no paint comes before the new one.
     QByteArray readSelectedFile();
+    // Empties FilteredText, its buffer kept for the next stage's output.
+    void emptyFilteredText();
     void setFollowItem();
     // Watches the shown file while Follow is on and the view shows a build of it.
     void updateWatch();

@@ -118,12 +118,14 @@ void MainWindow::Load_logExecute() {
     if (state_.selectedFilePath.isEmpty()) {
         return;
     }
+    // The buffers the stages hand on to each other are not kept once the view shows the log.
+    const auto dropSpare = qScopeGuard([] { dropRecycledBuffer(); });
     {
         // Read whole, then the old lines go before the new are written, so no more than two
         // copies of a file are held at once; the bytes read become FilteredText itself when
         // they are in the written form already.
         QByteArray bytes = readSelectedFile();
-        state_.filteredText->clear();
+        emptyFilteredText();
         state_.filteredText->assign(writtenLineList(std::move(bytes)));
     }
     showFilteredText(ShownLog::Lines::Whole);
@@ -136,7 +138,8 @@ QByteArray MainWindow::readSelectedFile() {
     FileIdentity identity;
     QByteArray bytes = readWholeFile(state_.selectedFilePath, identity, [this] {
         if (colorTextsConvert(state_.colors)) {
-            RzRichEdit1->clear();
+            // Its text's buffer takes the bytes read.
+            recycleLargeBuffer(RzRichEdit1->takeDocument().takeText());
         }
     });
     follower_.noteRead(state_.selectedFilePath, identity, bytes);
@@ -159,17 +162,26 @@ void MainWindow::showFilteredText(ShownLog::Lines lines) {
                         RzRichEdit1->document(), *state_.filteredText);
     updateWatch();
     // The stages' leftovers go back to the system while the document is shown.
+    dropRecycledBuffer();
     returnFreedMemoryToTheSystem();
 }
 
+void MainWindow::emptyFilteredText() {
+    // Its buffer takes the next stage's output.
+    recycleLargeBuffer(std::move(state_.filteredText->bytes));
+    state_.filteredText->clear();
+}
+
 void MainWindow::ApplyFilters() {
+    const auto dropSpare = qScopeGuard([] { dropRecycledBuffer(); });
     FilterResult result;
     {
         // The bytes read go before rendering, so the file is not held twice meanwhile.
-        const QByteArray bytes = readSelectedFile();
+        QByteArray bytes = readSelectedFile();
         TV_logs->setFocus();
-        state_.filteredText->clear();
+        emptyFilteredText();
         result = filterLines(QByteArrayView(bytes), state_.filters);
+        recycleLargeBuffer(std::move(bytes));
     }
     state_.filteredText->assign(std::move(result.lineListBytes));
     if (result.passedCount > 0 || state_.activeFilterCount != 0) {

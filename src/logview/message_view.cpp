@@ -179,6 +179,12 @@ void MessageView::clear() {
     setDocument(RichDocument());
 }
 
+RichDocument MessageView::takeDocument() {
+    RichDocument taken = std::move(document_);
+    setDocument(RichDocument());
+    return taken;
+}
+
 void MessageView::setDocument(RichDocument document) {
     // The old content goes first, so its memory is free before the caller builds more.
     document_ = RichDocument();

@@ -40,6 +40,8 @@ public:
 
     // Empties the view (one empty paragraph, no selection).
     void clear();
+    // Empties the view and hands its document over.
+    RichDocument takeDocument();
 
     // Reads the stream from its position to its end, as RTF, else as plain text, and
     // replaces the content; the stream's position ends at its end. Throws AppError

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include <sys/mman.h>
 
@@ -49,11 +50,80 @@ void adviseHugePages(void* data, std::size_t size) {
 #endif
 }
 
-QByteArray largeBuffer(qsizetype size) {
+namespace {
+
+// Below this a buffer is not worth keeping: the C library serves it from its heap.
+constexpr qsizetype kRecycledMinimum = qsizetype{1} << 20;
+
+struct Recycled {
+    std::mutex lock;
     QByteArray buffer;
-    // The room beyond the size is address space only until it is written.
-    buffer.reserve(size + size / kGrowthRoom);
+};
+
+Recycled& recycled() {
+    static Recycled instance;
+    return instance;
+}
+
+// The pages of [begin, end) that lie wholly inside it go back to the system.
+void releasePagesBetween(char* begin, char* end) {
+    constexpr std::uintptr_t kPage = 4096;
+    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
+    const auto last = reinterpret_cast<std::uintptr_t>(end) & ~(kPage - 1);
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    }
+}
+
+}  // namespace
+
+void recycleLargeBuffer(QByteArray&& buffer) {
+    QByteArray taken = std::move(buffer);
+    if (taken.capacity() < kRecycledMinimum || !taken.isDetached()) {
+        return;
+    }
+    QByteArray dropped;
+    {
+        const std::lock_guard<std::mutex> guard(recycled().lock);
+        // The larger of the two is the more useful one to keep.
+        if (recycled().buffer.capacity() < taken.capacity()) {
+            std::swap(recycled().buffer, taken);
+        }
+        dropped = std::move(taken);
+    }
+}
+
+void dropRecycledBuffer() {
+    QByteArray dropped;
+    const std::lock_guard<std::mutex> guard(recycled().lock);
+    std::swap(dropped, recycled().buffer);
+}
+
+QByteArray largeBuffer(qsizetype size) {
+    const qsizetype room = size + size / kGrowthRoom;
+    QByteArray buffer;
+    if (size >= kRecycledMinimum) {
+        const std::lock_guard<std::mutex> guard(recycled().lock);
+        // Only one that holds the room already: growing a mapping of huge pages moves it,
+        // and the system counts it twice while it does. One far larger than asked for
+        // would keep its address space for a small text.
+        const qsizetype capacity = recycled().buffer.capacity();
+        if (capacity >= room && capacity <= 4 * room) {
+            std::swap(buffer, recycled().buffer);
+        }
+    }
+    if (buffer.isNull()) {
+        // A fresh one reserves half its size again, as address space only until it is
+        // written: the stage after the one it is for may take it back for a larger output
+        // (the rendered log is a third larger than the lines it comes from).
+        buffer.reserve(size + size / 2);
+        buffer.resize(size);
+        adviseHugePages(buffer.data(), static_cast<std::size_t>(size));
+        return buffer;
+    }
     buffer.resize(size);
+    // What it holds beyond the room goes back.
+    releasePagesBetween(buffer.data() + room, buffer.data() + buffer.capacity());
     adviseHugePages(buffer.data(), static_cast<std::size_t>(size));
     return buffer;
 }

@@ -13,8 +13,19 @@ namespace brevolta {
 // the system offers them, so filling it costs a few hundred page faults, not tens of
 // thousands. It has room to grow by an eighth in place (appendGrowing), which takes memory
 // only once it is used: moving a block of huge pages to grow it costs as much as copying it.
+//
+// When a large buffer was handed back (recycleLargeBuffer), that one is given out again: a
+// fresh one costs the system's zeroing of every page, which for the few buffers of a file's
+// size that a load goes through takes as long as a stage of its own.
 QByteArray largeBuffer(qsizetype size);
 inline constexpr qsizetype kGrowthRoom = 8;  // the room is the size over this
+
+// Hands a large buffer that is no longer needed to the next largeBuffer() instead of to the
+// system. One is kept; what it holds is not looked at again. A buffer shared with another
+// QByteArray, or a small one, is simply let go.
+void recycleLargeBuffer(QByteArray&& buffer);
+// Lets the buffer kept go back to the system: nothing is kept once a job is done.
+void dropRecycledBuffer();
 
 // Appends bytes to a buffer, into its room where it has some, else doubling the room; where
 // QByteArray::append would allocate anew and copy what it holds at every growth. The bytes

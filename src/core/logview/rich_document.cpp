@@ -57,6 +57,12 @@ void RichDocument::adopt(QByteArray text, std::vector<DocumentShape> parts,
     }
 }
 
+QByteArray RichDocument::takeText() {
+    QByteArray text = std::move(text_);
+    clear();
+    return text;
+}
+
 void RichDocument::reserveText(qsizetype bytes) {
     text_.reserve(bytes);
     // Large text is filled once from the start: huge pages make that a few hundred page

@@ -58,6 +58,9 @@ public:
     // the one before; the bytes between two parts belong to neither).
     void adopt(QByteArray text, std::vector<DocumentShape> parts,
                const std::vector<qsizetype>& places);
+    // Hands the buffer the text lies in over, for someone to write into; the document is
+    // empty afterwards.
+    QByteArray takeText();
     // Room for this many bytes of text, so appending does not move it again and again.
     void reserveText(qsizetype bytes);
     // Gives back what the growing buffers held in reserve; for a document that is complete.
