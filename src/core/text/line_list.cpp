@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace brevolta {
 
 namespace {
@@ -198,89 +202,81 @@ namespace {
 // each end a line of their own and are written as CR LF, one byte more; every other byte,
 // the CR LF pairs included, is written as it stands. So each piece of the text is written
 // on its own once the bytes around it are known, whatever lines it cuts.
-unsigned loneBreaks(const BreakMasks& m, bool crBefore, bool lfAfter) {
-    const unsigned loneLf = m.lf & ~((m.cr << 1) | (crBefore ? 1u : 0u));
-    const unsigned loneCr = m.cr & ~((m.lf >> 1) | (lfAfter ? 0x8000u : 0u));
-    return (loneLf | loneCr) & 0xFFFFu;
-}
 
-// Lone line ends are few: counting them one by one costs less than a table.
-int bitCount(unsigned v) {
-    int n = 0;
-    for (; v != 0; v &= v - 1) {
-        ++n;
+// Whether the 64 bytes at p hold a lone CR or LF, or a NUL; the bytes just before and after
+// them are read too. A text with CR LF line ends has none in nearly every chunk, so the
+// chunks are tested whole and only the few that do are looked at byte by byte.
+inline bool oddChunk(const char* p) {
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    __m128i odd = _mm_setzero_si128();
+    for (int block = 0; block < 4; ++block) {
+        const char* b = p + 16 * block;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b - 1));
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 1));
+        const __m128i loneLf = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(v, lf));
+        const __m128i loneCr = _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(v, cr));
+        odd = _mm_or_si128(odd, _mm_or_si128(_mm_or_si128(loneLf, loneCr),
+                                             _mm_cmpeq_epi8(v, _mm_setzero_si128())));
     }
-    return n;
+    return _mm_movemask_epi8(odd) != 0;
+#else
+    (void)p;
+    return true;
+#endif
 }
 
 struct FormScan {
-    qsizetype added = 0;  // the lone CRs and LFs
-    qsizetype nul = -1;   // the first NUL in the piece; the piece was scanned up to it
+    std::vector<qsizetype> lone;  // the lone CRs and LFs, each written as CR LF
+    qsizetype nul = -1;           // the first NUL in the piece; the piece was scanned up to it
 };
 
 // Scans [from, to) of a text of size bytes.
 FormScan scanForm(const char* data, qsizetype from, qsizetype to, qsizetype size) {
     FormScan scan;
+    // Byte by byte over [p, stop); false at a NUL, where the text ends.
+    auto exact = [&](qsizetype p, qsizetype stop) {
+        for (; p < stop; ++p) {
+            const char c = data[p];
+            if (c == '\0') {
+                scan.nul = p;
+                return false;
+            }
+            if ((c == '\r' && !(p + 1 < size && data[p + 1] == '\n')) ||
+                (c == '\n' && !(p > 0 && data[p - 1] == '\r'))) {
+                scan.lone.push_back(p);
+            }
+        }
+        return true;
+    };
     qsizetype p = from;
-    bool crBefore = from > 0 && data[from - 1] == '\r';
-    for (; p + kBreakBlock <= to; p += kBreakBlock) {
-        BreakMasks m = breakMasks(data + p);
-        bool lfAfter = p + kBreakBlock < size && data[p + kBreakBlock] == '\n';
-        if (m.nul != 0) {
-            const int at = std::countr_zero(m.nul);
-            const unsigned keep = (1u << at) - 1;
-            m.cr &= keep;
-            m.lf &= keep;
-            lfAfter = false;
-            scan.nul = p + at;
-        }
-        scan.added += bitCount(loneBreaks(m, crBefore, lfAfter));
-        if (scan.nul >= 0) {
+    if (p == 0) {
+        // The first byte has none before it.
+        if (!exact(0, std::min<qsizetype>(1, to))) {
             return scan;
         }
-        crBefore = (m.cr & 0x8000u) != 0;
+        p = 1;
     }
-    for (; p < to; ++p) {
-        const char c = data[p];
-        if (c == '\0') {
-            scan.nul = p;
+    for (; p + 64 <= to && p + 65 <= size; p += 64) {
+        if (oddChunk(data + p) && !exact(p, p + 64)) {
             return scan;
         }
-        const bool lfAfter = p + 1 < size && data[p + 1] == '\n';
-        scan.added += (c == '\r' && !lfAfter) || (c == '\n' && !crBefore) ? 1 : 0;
-        crBefore = c == '\r';
     }
+    exact(p, to);
     return scan;
 }
 
-// Writes the form of [from, to) to out; end is where the text ends (its first NUL or its
-// size), and no NUL lies before it.
-void writeForm(const char* data, qsizetype from, qsizetype to, qsizetype end, char* out) {
+// Writes the form of [from, to) to out, the lone line ends as the scan found them.
+void writeForm(const char* data, qsizetype from, qsizetype to, const FormScan& scan, char* out) {
     qsizetype run = from;
-    auto lineEnd = [&](qsizetype at) {
+    for (const qsizetype at : scan.lone) {
         std::memcpy(out, data + run, static_cast<std::size_t>(at - run));
         out += at - run;
         *out++ = '\r';
         *out++ = '\n';
         run = at + 1;
-    };
-    qsizetype p = from;
-    bool crBefore = from > 0 && data[from - 1] == '\r';
-    for (; p + kBreakBlock <= to; p += kBreakBlock) {
-        const BreakMasks m = breakMasks(data + p);
-        const bool lfAfter = p + kBreakBlock < end && data[p + kBreakBlock] == '\n';
-        for (unsigned lone = loneBreaks(m, crBefore, lfAfter); lone != 0; lone &= lone - 1) {
-            lineEnd(p + std::countr_zero(lone));
-        }
-        crBefore = (m.cr & 0x8000u) != 0;
-    }
-    for (; p < to; ++p) {
-        const char c = data[p];
-        const bool lfAfter = p + 1 < end && data[p + 1] == '\n';
-        if ((c == '\r' && !lfAfter) || (c == '\n' && !crBefore)) {
-            lineEnd(p);
-        }
-        crBefore = c == '\r';
     }
     std::memcpy(out, data + run, static_cast<std::size_t>(to - run));
 }
@@ -308,7 +304,7 @@ QByteArray writtenLineList(QByteArray bytes, int pieces) {
     qsizetype end = size;
     std::vector<qsizetype> offset(1, 0);
     for (std::size_t i = 0; i < scans.size(); ++i) {
-        offset.push_back(offset.back() + scans[i].added);
+        offset.push_back(offset.back() + static_cast<qsizetype>(scans[i].lone.size()));
         if (scans[i].nul >= 0) {
             end = scans[i].nul;
             break;
@@ -322,13 +318,16 @@ QByteArray writtenLineList(QByteArray bytes, int pieces) {
     QByteArray out = largeBuffer(end + offset.back() + (lastLineOpen ? 2 : 0));
     char* dest = out.data();
     runInParallel(used, [&](int i) {
+        const auto piece = static_cast<std::size_t>(i);
         const qsizetype from = pieceStart(size, i, pieces);
         const qsizetype to = std::min(pieceStart(size, i + 1, pieces), end);
-        writeForm(data, from, to, end, dest + from + offset[static_cast<std::size_t>(i)]);
+        writeForm(data, from, to, scans[piece], dest + from + offset[piece]);
     });
     if (lastLineOpen) {
         std::memcpy(dest + out.size() - 2, "\r\n", 2);
     }
+    // Its buffer takes the next stage's output.
+    recycleLargeBuffer(std::move(bytes));
     return out;
 }
 
