@@ -6,6 +6,7 @@
 #include "core/base/parallel.h"
 #include "core/logview/log_filter.h"
 #include "core/logview/render_log.h"
+#include "core/logview/rtf_parallel_reader.h"
 #include "core/logview/rtf_reader.h"
 #include "core/text/line_list.h"
 
@@ -379,6 +380,20 @@ TEST_P(EveryPieceCount, LargeInputCutByDefaultGivesTheResultOfOnePass) {
     const Stage& stage = GetParam();
     const QByteArray input = stage.largeInput();
     EXPECT_EQ(stage.run(input, kDefaultPieces), expected(input));
+}
+
+// A rendered log is cut where its paragraph lines start, and its pieces must join: reading
+// it again in one pass would give the same document, only slower and with a second copy.
+TEST(ReadRtfInPieces, RenderedLogIsNeverReadAgainInOnePass) {
+    const QByteArray rtf = rendered(mixedLog(20000, 5));
+    for (const int pieces : {2, 3, 8, 16}) {
+        RichDocument doc;
+        EXPECT_EQ(rtf::readRtfInPieces(rtf, doc, pieces), std::optional<bool>(true)) << pieces;
+        QByteArray owned(rtf.constData(), rtf.size());
+        RichDocument taken;
+        EXPECT_EQ(rtf::readRtfInPieces(owned, taken, pieces, &owned), std::optional<bool>(true))
+            << pieces;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, EveryPieceCount, ::testing::ValuesIn(kStages),

@@ -241,7 +241,8 @@ private:
 
     // The prefix of a rendered log's paragraph line, "\\par\\cfN\\fN\\fsN\\" with numbers of
     // one to three digits, in text: read in one step with the effect of its four words, and
-    // p_ left on the line's text. p_ is on the backslash; false leaves everything as it was.
+    // p_ left on the line's text. p_ is on the backslash; false leaves everything as it was,
+    // also where the words run over stop, where the reading in pieces cuts the document.
     bool paragraphLinePrefix() {
         const unsigned char* p = p_;
         if (end_ - p < 32 || std::memcmp(p, "\\par\\cf", 7) != 0) {
@@ -266,6 +267,11 @@ private:
         }
         p += 2;
         if (!number(font) || p[1] != 'f' || p[2] != 's' || !isDigit(p[3])) {
+            return false;
+        }
+        // A word that starts before stop is this reader's, one that starts at it is not: the
+        // four are read at once only when the last starts before stop.
+        if (p >= stop_) {
             return false;
         }
         p += 3;
