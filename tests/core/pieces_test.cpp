@@ -9,6 +9,7 @@
 #include "core/logview/rtf_parallel_reader.h"
 #include "core/logview/rtf_reader.h"
 #include "core/text/line_list.h"
+#include "core/text/line_scan.h"
 
 #include "support/mixed_log.h"
 
@@ -251,20 +252,63 @@ const Stage kStages[] = {
          return text(out);
      },
      [](const QByteArray& input) { return text(LineList::fromBytes(input, 1).toBytes()); }},
-    {"LinePieces", logsAndBoundaryTexts, largeLog,
+    // The scan the renderer and the filters walk lines with: every line, its line end, its
+    // markup and its '<', in pieces cut where lines start, up to the first NUL.
+    {"ScanLines", logsAndBoundaryTexts, largeLog,
      [](const QByteArray& input, int pieces) {
-         const LinePieces walk(input,
-                               pieces == kDefaultPieces ? parallelPieces(input.size()) : pieces);
+         const int count = pieces == kDefaultPieces ? parallelPieces(input.size()) : pieces;
+         const std::vector<qsizetype> cuts = linePieceCuts(
+             input.constData(), input.size(), std::max(1, std::min<int>(count, input.size())));
          std::string out;
-         for (int i = 0; i < walk.count(); ++i) {
-             walk.forEachLine(i, [&out](QByteArrayView line) {
-                 out += std::to_string(line.size()) + ':' +
-                        std::string(line.data(), static_cast<std::size_t>(line.size())) + '\n';
-             });
+         for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+             const qsizetype nul = scanLines<'\\', '{', '}'>(
+                 input.constData(), cuts[i], cuts[i + 1], input.size(),
+                 [&](const ScannedLine& line) {
+                     const QByteArrayView text(input.constData() + line.start, line.length());
+                     out += std::to_string(line.length()) + ':' + text.toByteArray().toStdString() +
+                            " end " + std::to_string(line.endLength) + (line.rare ? " markup" : "");
+                     if (line.far) {
+                         for (qsizetype at = 0; at < text.size(); ++at) {
+                             if (text[at] == '<') {
+                                 out += " <" + std::to_string(at);
+                             }
+                         }
+                     } else {
+                         line.forEachTag(
+                             [&](qsizetype at) { out += " <" + std::to_string(at - line.start); });
+                     }
+                     out += '\n';
+                 });
+             if (nul >= 0) {
+                 break;
+             }
          }
          return out;
      },
-     [](const QByteArray& input) { return linesOf(LineList::fromBytes(input, 1)); }},
+     [](const QByteArray& input) {
+         const LineList lines = LineList::fromBytes(input, 1);
+         std::string out;
+         for (qsizetype i = 0; i < lines.size(); ++i) {
+             const QByteArrayView text = lines.at(i);
+             const qsizetype after = text.data() - input.constData() + text.size();
+             int endLength = 0;
+             if (after < input.size() && input[after] == '\r') {
+                 endLength = after + 1 < input.size() && input[after + 1] == '\n' ? 2 : 1;
+             } else if (after < input.size() && input[after] == '\n') {
+                 endLength = 1;
+             }
+             const bool markup = text.contains('\\') || text.contains('{') || text.contains('}');
+             out += std::to_string(text.size()) + ':' + text.toByteArray().toStdString() + " end " +
+                    std::to_string(endLength) + (markup ? " markup" : "");
+             for (qsizetype at = 0; at < text.size(); ++at) {
+                 if (text[at] == '<') {
+                     out += " <" + std::to_string(at);
+                 }
+             }
+             out += '\n';
+         }
+         return out;
+     }},
     {"Filter",
      mixedLogs,
      largeLog,

@@ -2,6 +2,7 @@
 
 #include "core/base/large_buffer.h"
 #include "core/base/parallel.h"
+#include "core/text/line_scan.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -56,7 +57,46 @@ public:
         return hasMagic_ && line.size() >= 3 && line[2] == magic_;
     }
 
+    // The same for a line a scan found, whose '<' it knows.
+    bool passes(const char* data, const ScannedLine& line) const {
+        if (line.length() == 0) {
+            return false;
+        }
+        const QByteArrayView text(data + line.start, line.length());
+        if (!tags_.empty()) {
+            if (line.far) {
+                if (containsTag(text)) {
+                    return true;
+                }
+            } else {
+                bool found = false;
+                line.forEachTag(
+                    [&](qsizetype at) { found = found || tagAt(data + at, line.end - at); });
+                if (found) {
+                    return true;
+                }
+            }
+        }
+        for (const TextSearch& t : texts_) {
+            if (t.foundIn(text)) {
+                return true;
+            }
+        }
+        return hasMagic_ && text.size() >= 3 && text[2] == magic_;
+    }
+
 private:
+    // Whether one of the tag slots starts at p, with left bytes of its line from there.
+    bool tagAt(const char* p, qsizetype left) const {
+        for (const QByteArray& tag : tags_) {
+            if (tag.size() <= left &&
+                std::memcmp(p, tag.constData(), static_cast<std::size_t>(tag.size())) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     bool containsTag(QByteArrayView line) const {
         const char* p = line.data();
         const char* const end = p + line.size();
@@ -186,64 +226,74 @@ FilterResult filterLines(QByteArrayView lineListBytes, const FilterSlots& slots,
     if (matcher.matchesNothing() || lineListBytes.isEmpty()) {
         return result;
     }
-    // Two passes over pieces of whole lines: the first tests every line and keeps where the
-    // passing ones lie, the second copies them to each piece's own offset of a buffer sized
-    // exactly once. Passing lines that follow each other with a CR LF between them are kept
-    // as one stretch, which is already their written form and is copied whole.
+    // Two passes over pieces of whole lines: the first scans them 64 bytes at a time, tests
+    // every line and keeps where the passing ones lie, the second copies them to each
+    // piece's own offset of a buffer sized exactly once. Passing lines that follow each other
+    // with a CR LF between them are kept as one stretch, which is already their written form
+    // and is copied whole.
     struct Stretch {
         qsizetype begin;
         qsizetype end;
     };
-    const char* data = lineListBytes.data();
-    const LinePieces walk(lineListBytes, pieces);
-    const auto count = static_cast<std::size_t>(walk.count());
-    std::vector<std::vector<Stretch>> kept(count);
-    std::vector<qsizetype> pieceBytes(count);
-    std::vector<qsizetype> pieceLines(count);
-    runInParallel(walk.count(), [&](int piece) {
-        std::vector<Stretch> stretches;
+    struct Piece {
+        std::vector<Stretch> kept;
         qsizetype bytes = 0;
         qsizetype lines = 0;
-        walk.forEachLine(piece, [&](QByteArrayView line) {
-            if (!matcher.passes(line)) {
-                return;
-            }
-            const qsizetype begin = line.data() - data;
-            const qsizetype end = begin + line.size();
-            if (!stretches.empty() && stretches.back().end + 2 == begin &&
-                data[begin - 2] == '\r' && data[begin - 1] == '\n') {
-                stretches.back().end = end;
-            } else {
-                stretches.push_back({begin, end});
-            }
-            bytes += line.size() + 2;
-            ++lines;
-        });
-        kept[static_cast<std::size_t>(piece)] = std::move(stretches);
-        pieceBytes[static_cast<std::size_t>(piece)] = bytes;
-        pieceLines[static_cast<std::size_t>(piece)] = lines;
+        qsizetype nul = -1;
+    };
+    const char* data = lineListBytes.data();
+    const qsizetype size = lineListBytes.size();
+    pieces = static_cast<int>(std::clamp<qsizetype>(pieces, 1, size));
+    const std::vector<qsizetype> cuts = linePieceCuts(data, size, pieces);
+    std::vector<Piece> scanned(static_cast<std::size_t>(pieces));
+    runInParallel(pieces, [&](int i) {
+        const auto index = static_cast<std::size_t>(i);
+        Piece piece;
+        piece.nul =
+            scanLines<>(data, cuts[index], cuts[index + 1], size, [&](const ScannedLine& line) {
+                if (!matcher.passes(data, line)) {
+                    return;
+                }
+                if (!piece.kept.empty() && piece.kept.back().end + 2 == line.start &&
+                    data[line.start - 2] == '\r' && data[line.start - 1] == '\n') {
+                    piece.kept.back().end = line.end;
+                } else {
+                    piece.kept.push_back({line.start, line.end});
+                }
+                piece.bytes += line.length() + 2;
+                ++piece.lines;
+            });
+        scanned[index] = std::move(piece);
     });
-    std::vector<qsizetype> offset(count + 1, 0);
-    for (std::size_t i = 0; i < count; ++i) {
-        offset[i + 1] = offset[i] + pieceBytes[i];
-        result.passedCount += pieceLines[i];
+    // The text ends at the first NUL: the pieces after it keep nothing.
+    std::size_t used = scanned.size();
+    for (std::size_t i = 0; i < scanned.size(); ++i) {
+        if (scanned[i].nul >= 0) {
+            used = i + 1;
+            break;
+        }
+    }
+    std::vector<qsizetype> offset(used + 1, 0);
+    for (std::size_t i = 0; i < used; ++i) {
+        offset[i + 1] = offset[i] + scanned[i].bytes;
+        result.passedCount += scanned[i].lines;
     }
     if (offset.back() == 0) {
         return result;
     }
     QByteArray& out = result.lineListBytes;
     out = largeBuffer(offset.back());
-    runInParallel(walk.count(), [&](int piece) {
+    runInParallel(static_cast<int>(used), [&](int piece) {
         const auto i = static_cast<std::size_t>(piece);
         char* p = out.data() + offset[i];
-        for (const Stretch& s : kept[i]) {
+        for (const Stretch& s : scanned[i].kept) {
             std::memcpy(p, data + s.begin, static_cast<std::size_t>(s.end - s.begin));
             p += s.end - s.begin;
             *p++ = '\r';
             *p++ = '\n';
         }
         // What each piece holds goes as soon as it is copied.
-        kept[i] = std::vector<Stretch>();
+        scanned[i].kept = std::vector<Stretch>();
     });
     return result;
 }

@@ -5,7 +5,7 @@
 #include "core/base/parallel.h"
 #include "core/base/str_to_int.h"
 #include "core/logview/log_categories.h"
-#include "core/text/byte_masks.h"
+#include "core/text/line_scan.h"
 
 #include <algorithm>
 #include <array>
@@ -332,117 +332,26 @@ qsizetype paragraphBytes(QByteArrayView line, CategoryMask mask, bool markup) {
 // Scans [from, to) of a text of size bytes; from is where a line starts, and so is to unless
 // it is the end.
 ScannedPiece scanPiece(const char* data, qsizetype from, qsizetype to, qsizetype size) {
-    using Chunk =
-        ByteClasses<ByteClass<'\r', '\n'>, ByteClass<'<'>, ByteClass<'\\', '{', '}', '\0'>>;
     ScannedPiece piece;
     piece.lines.reserve(static_cast<std::size_t>((to - from) / 48 + 16));
-    qsizetype lineStart = from;
-    qsizetype lastMarkup = -1;
-    qsizetype lfToSkip = -1;  // the LF of a CR LF whose CR ended a line
-    qsizetype end = to;
-    std::uint64_t previousTags = 0;  // the '<' of the chunk before
-
-    // A line that ends in the chunk at p: its '<' are in this chunk's mask and, for a line
-    // that started in the chunk before, in that one's; a longer line is searched itself.
-    auto endLine = [&](qsizetype p, std::uint64_t tags, qsizetype lineEnd, int endLength,
-                       bool markup) {
-        const qsizetype length = lineEnd - lineStart;
+    piece.nul = scanLines<'\\', '{', '}'>(data, from, to, size, [&](const ScannedLine& line) {
+        const qsizetype length = line.length();
         CategoryMask mask = 0;
-        if (lineStart >= p - kMaskChunk) {
-            auto look = [&](std::uint64_t bits, qsizetype base) {
-                for (; bits != 0; bits &= bits - 1) {
-                    const qsizetype at = base + std::countr_zero(bits);
-                    mask |= tagAt(data + at, lineEnd - at);
-                }
-            };
-            if (lineStart < p) {
-                look(previousTags & bitsBetween(lineStart - (p - kMaskChunk), kMaskChunk),
-                     p - kMaskChunk);
-            }
-            look(tags & bitsBetween(lineStart - p, lineEnd - p), p);
-            if (length >= 3 && data[lineStart + 2] == ':') {
+        if (line.far) {
+            mask = categorize(QByteArrayView(data + line.start, length));
+        } else {
+            line.forEachTag([&](qsizetype at) { mask |= tagAt(data + at, line.end - at); });
+            if (length >= 3 && data[line.start + 2] == ':') {
                 mask |= categoryBit(Category::Magic);
             }
-        } else {
-            mask = categorize(QByteArrayView(data + lineStart, length));
         }
-        piece.lines.emplace_back(length, endLength, mask, markup);
+        piece.lines.emplace_back(length, line.endLength, mask, line.rare);
         if (length >= LineRecord::kLongLength) {
             piece.longLengths.push_back(length);
         }
-        piece.bytes += paragraphBytes(QByteArrayView(data + lineStart, length), mask, markup);
-        lineStart = lineEnd + endLength;
-    };
-
-    qsizetype p = from;
-    std::uint64_t tags = 0;
-    for (; p < end; p += kMaskChunk) {
-        previousTags = tags;
-        const qsizetype n = std::min(kMaskChunk, end - p);
-        const Chunk chunk = n == kMaskChunk ? Chunk(data + p) : Chunk(data + p, n);
-        std::uint64_t breaks = chunk.a;
-        tags = chunk.b;
-        std::uint64_t markup = chunk.c;
-        if (markup != 0) {
-            const std::uint64_t nul =
-                n == kMaskChunk ? byteMask64<'\0'>(data + p) : byteMaskShort<'\0'>(data + p, n);
-            markup &= ~nul;
-            if (nul != 0) {
-                // The text ends at its first NUL.
-                const std::uint64_t keep = bitsBetween(0, std::countr_zero(nul));
-                breaks &= keep;
-                tags &= keep;
-                markup &= keep;
-                end = p + std::countr_zero(nul);
-                piece.nul = end;
-            }
-        }
-        for (; breaks != 0; breaks &= breaks - 1) {
-            const qsizetype q = p + std::countr_zero(breaks);
-            if (q == lfToSkip) {
-                continue;
-            }
-            int endLength = 1;
-            if (data[q] == '\r' && q + 1 < size && data[q + 1] == '\n') {
-                endLength = 2;
-                lfToSkip = q + 1;
-            }
-            const bool lineMarkup =
-                lastMarkup >= lineStart || (markup & bitsBetween(lineStart - p, q - p)) != 0;
-            endLine(p, tags, q, endLength, lineMarkup);
-        }
-        if (markup != 0) {
-            lastMarkup = p + 63 - std::countl_zero(markup);
-        }
-    }
-    // Only the piece the text ends in can end in a line without a line end; the last chunk
-    // scanned holds its end.
-    if (lineStart < end) {
-        endLine(p - kMaskChunk, tags, end, 0, lastMarkup >= lineStart);
-    }
+        piece.bytes += paragraphBytes(QByteArrayView(data + line.start, length), mask, line.rare);
+    });
     return piece;
-}
-
-// Where each piece starts: the first line that starts at or after an even cut.
-std::vector<qsizetype> linePieceStarts(QByteArrayView bytes, int pieces) {
-    const char* data = bytes.data();
-    const qsizetype size = bytes.size();
-    std::vector<qsizetype> cuts = {0};
-    for (int i = 1; i < pieces; ++i) {
-        qsizetype at = std::max(pieceStart(size, i, pieces), cuts.back());
-        if (at > 0 && at < size && data[at - 1] != '\n' &&
-            !(data[at - 1] == '\r' && data[at] != '\n')) {
-            while (at < size && data[at] != '\r' && data[at] != '\n') {
-                ++at;
-            }
-            if (at < size) {
-                at += data[at] == '\r' && at + 1 < size && data[at + 1] == '\n' ? 2 : 1;
-            }
-        }
-        cuts.push_back(std::min(at, size));
-    }
-    cuts.push_back(size);
-    return cuts;
 }
 
 // Writes the paragraph lines of a scanned piece that starts at src.
@@ -489,7 +398,7 @@ QByteArray renderBytes(QByteArrayView bytes, const ColorTexts& colors, QByteArra
     const QByteArray head = renderLogHead(colors, fileName);
     pieces =
         static_cast<int>(std::clamp<qsizetype>(pieces, 1, std::max<qsizetype>(bytes.size(), 1)));
-    const std::vector<qsizetype> cuts = linePieceStarts(bytes, pieces);
+    const std::vector<qsizetype> cuts = linePieceCuts(bytes.data(), bytes.size(), pieces);
     std::vector<ScannedPiece> scanned(static_cast<std::size_t>(pieces));
     runInParallel(pieces, [&](int i) {
         const auto piece = static_cast<std::size_t>(i);
@@ -544,7 +453,7 @@ void appendRtfEscaped(QByteArray& out, QByteArrayView text) {
 
 namespace {
 
-// The lines of a LineList in even pieces of its index, walked like LinePieces.
+// The lines of a LineList in even pieces of its index.
 struct ListPieces {
     const LineList& lines;
     int pieces;

@@ -172,30 +172,6 @@ LineList LineList::fromBytes(QByteArray bytes, int pieces) {
     return list;
 }
 
-LinePieces::LinePieces(QByteArrayView bytes, int pieces) : text_(bytes) {
-    const char* data = bytes.data();
-    const void* nul =
-        bytes.isEmpty() ? nullptr : std::memchr(data, '\0', static_cast<std::size_t>(bytes.size()));
-    const qsizetype end = nul == nullptr ? bytes.size() : static_cast<const char*>(nul) - data;
-    pieces = static_cast<int>(std::clamp<qsizetype>(pieces, 1, std::max<qsizetype>(end, 1)));
-    // Each cut moves on to the first line that starts at or after an even cut.
-    cuts_.push_back(0);
-    for (int i = 1; i < pieces; ++i) {
-        qsizetype at = std::max(pieceStart(end, i, pieces), cuts_.back());
-        if (at > 0 && at < end && data[at - 1] != '\n' &&
-            !(data[at - 1] == '\r' && data[at] != '\n')) {
-            while (at < end && data[at] != '\r' && data[at] != '\n') {
-                ++at;
-            }
-            if (at < end) {
-                at += data[at] == '\r' && at + 1 < end && data[at + 1] == '\n' ? 2 : 1;
-            }
-        }
-        cuts_.push_back(std::min(at, end));
-    }
-    cuts_.push_back(end);
-}
-
 namespace {
 
 // The written form, byte by byte: a CR that no LF follows and an LF that no CR comes before

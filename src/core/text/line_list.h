@@ -67,40 +67,6 @@ private:
     bool canonical_ = true;
 };
 
-// The lines of a text by the same rules, walked without an index: the text, up to its
-// first NUL, is cut into pieces of whole lines that several threads may walk at once.
-// The text must outlive it.
-class LinePieces {
-public:
-    LinePieces(QByteArrayView bytes, int pieces);
-
-    int count() const { return static_cast<int>(cuts_.size()) - 1; }
-    // Calls visit(line) for every line of the piece, in order.
-    template <typename Visit>
-    void forEachLine(int piece, Visit&& visit) const {
-        const char* data = text_.data();
-        const qsizetype end = cuts_[static_cast<std::size_t>(piece) + 1];
-        qsizetype start = cuts_[static_cast<std::size_t>(piece)];
-        // A piece starts at a line, so a CR LF never lies across two pieces.
-        forEachBreakByte(data, start, end, [&](qsizetype p) {
-            if (data[p] == '\n' && p > 0 && data[p - 1] == '\r') {
-                start = p + 1;  // the LF of a CR LF
-                return;
-            }
-            visit(QByteArrayView(data + start, p - start));
-            start = p + 1;
-        });
-        // Only the last piece can end in a line without a line end.
-        if (start < end) {
-            visit(QByteArrayView(data + start, end - start));
-        }
-    }
-
-private:
-    QByteArrayView text_;
-    std::vector<qsizetype> cuts_;
-};
-
 // The written form of the lines the bytes hold, read by the line-list rules: every line
 // followed by CR LF, nothing from the first NUL on. No index of the lines is made: bytes in
 // that form already are returned as they are (shared, not copied), others are written once
