@@ -123,7 +123,7 @@ void DocumentShape::FormatColumn::append(const FormatColumn& other, qsizetype fr
     }
     auto nibble = [&other, &map](qsizetype p) -> std::uint8_t {
         const auto i = static_cast<std::size_t>(p);
-        return map[(other.bytes_[i / 2] >> (i % 2 * 4)) & 0xFu];
+        return map[(static_cast<unsigned>(other.bytes_[i / 2]) >> (i % 2 * 4)) & 0xFu];
     };
     qsizetype p = from;
     if (size_ % 2 != 0) {

@@ -59,6 +59,8 @@ consteval Cp1251Literal<N> cp1251(const char8_t (&utf8)[N]) {
 }
 
 constexpr QByteArrayView kCrLf("\r\n", 2);
+// What ends a paragraph line: the font back to the first and the line end.
+constexpr std::array<char, 5> kLineTail{'\\', 'f', '1', '\r', '\n'};
 
 constexpr auto kHeader = cp1251(u8R"({\rtf1\ansi\ansicpg1251\deff0\deflang1049)");
 constexpr auto kHeadingStart =
@@ -369,8 +371,8 @@ char* writePiece(const ScannedPiece& piece, const char* src, char* out) {
         } else if (mask == 0) {
             std::memcpy(out, kPrefixNone.bytes, 18);
             out = copyShort(out + 18, line.data(), length);
-            std::memcpy(out, "\\f1\r\n", 5);
-            out += 5;
+            std::memcpy(out, kLineTail.data(), kLineTail.size());
+            out += kLineTail.size();
         } else {
             for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
                 const auto category = static_cast<std::size_t>(std::countr_zero(rest));
@@ -384,8 +386,8 @@ char* writePiece(const ScannedPiece& piece, const char* src, char* out) {
                 }
                 const qsizetype removed = std::min(style.removed, length);
                 out = copyShort(out, line.data() + removed, length - removed);
-                std::memcpy(out, "\\f1\r\n", 5);
-                out += 5;
+                std::memcpy(out, kLineTail.data(), kLineTail.size());
+                out += kLineTail.size();
             }
         }
         src += length + record.endLength();

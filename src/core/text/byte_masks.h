@@ -21,7 +21,8 @@ inline std::uint64_t byteMask64(const char* p) {
     std::uint64_t mask = 0;
 #ifdef __SSE2__
     for (int block = 0; block < 4; ++block) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * block));
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + qsizetype{16} * block));
         __m128i hit = _mm_setzero_si128();
         ((hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(Bytes)))), ...);
         const auto bits = static_cast<std::uint32_t>(_mm_movemask_epi8(hit));
@@ -61,7 +62,8 @@ struct ByteClasses<ByteClass<A...>, ByteClass<B...>, ByteClass<C...>> {
     explicit ByteClasses(const char* p) {
 #ifdef __SSE2__
         auto block = [&](int i) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+            const __m128i v =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + qsizetype{16} * i));
             __m128i ha = _mm_setzero_si128(), hb = _mm_setzero_si128(), hc = _mm_setzero_si128();
             ((ha = _mm_or_si128(ha, _mm_cmpeq_epi8(v, _mm_set1_epi8(A)))), ...);
             ((hb = _mm_or_si128(hb, _mm_cmpeq_epi8(v, _mm_set1_epi8(B)))), ...);

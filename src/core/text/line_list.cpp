@@ -188,7 +188,7 @@ inline bool oddChunk(const char* p) {
     const __m128i lf = _mm_set1_epi8('\n');
     __m128i odd = _mm_setzero_si128();
     for (int block = 0; block < 4; ++block) {
-        const char* b = p + 16 * block;
+        const char* b = p + qsizetype{16} * block;
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b - 1));
         const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 1));
@@ -279,10 +279,10 @@ QByteArray writtenLineList(QByteArray bytes, int pieces) {
     // The text ends at its first NUL: the pieces after it do not count.
     qsizetype end = size;
     std::vector<qsizetype> offset(1, 0);
-    for (std::size_t i = 0; i < scans.size(); ++i) {
-        offset.push_back(offset.back() + static_cast<qsizetype>(scans[i].lone.size()));
-        if (scans[i].nul >= 0) {
-            end = scans[i].nul;
+    for (const auto& scan : scans) {
+        offset.push_back(offset.back() + static_cast<qsizetype>(scan.lone.size()));
+        if (scan.nul >= 0) {
+            end = scan.nul;
             break;
         }
     }
@@ -300,7 +300,8 @@ QByteArray writtenLineList(QByteArray bytes, int pieces) {
         writeForm(data, from, to, scans[piece], dest + from + offset[piece]);
     });
     if (lastLineOpen) {
-        std::memcpy(dest + out.size() - 2, "\r\n", 2);
+        dest[out.size() - 2] = '\r';
+        dest[out.size() - 1] = '\n';
     }
     // Its buffer takes the next stage's output.
     recycleLargeBuffer(std::move(bytes));
