@@ -7,6 +7,9 @@
 #include "platform/program_folders.h"
 #include "platform/qt_translations.h"
 #include "platform/single_instance.h"
+#include "platform/termination_signals.h"
+
+#include <QSessionManager>
 
 int main(int argc, char** argv) {
     using namespace brevolta;
@@ -24,6 +27,9 @@ int main(int argc, char** argv) {
     returnLargeBlocksToTheSystem();
 
     GuardedApplication app(argc, argv);
+    // From here a logout's SIGTERM, Ctrl+C in the terminal or the terminal closed wait for
+    // the event loop, which ends the program as a close of its window does.
+    TerminationSignals terminationSignals;
     // The program ends through SaveSettingsAndExit only; hiding to the tray is no exit.
     QApplication::setQuitOnLastWindowClosed(false);
     // Wayland desktops match the window to the menu entry by this name.
@@ -37,6 +43,16 @@ int main(int argc, char** argv) {
     SettingsDialog frmSettings(state, form1, &form1);
     AboutDialog frmAbaut(&form1);
     form1.setDialogs(&frmSettings, &frmAbaut);
+    QObject::connect(&terminationSignals, &TerminationSignals::received, &form1,
+                     &MainWindow::endOnRequest);
+    // The session manager asks first, then ends the program (a signal, or a close of the
+    // window): the settings are written when it asks, in case it ends the program harder.
+    QObject::connect(
+        &app, &QGuiApplication::commitDataRequest, &form1,
+        [&form1](QSessionManager& manager) {
+            form1.saveForSessionEnd([&manager] { return manager.allowsErrorInteraction(); });
+        },
+        Qt::DirectConnection);
 
     form1.showAtStart();
     app.exec();

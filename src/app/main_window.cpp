@@ -2,6 +2,7 @@
 
 #include "app/window_style.h"
 #include "core/app/config_file.h"
+#include "core/base/app_error.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "logview/find_bar.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -30,14 +32,18 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <limits>
+#include <optional>
 
 namespace brevolta {
 
@@ -319,7 +325,11 @@ void MainWindow::buildMenus() {
     connect(N1, &QAction::triggered, this, [this] { runGuarded([this] { N1Click(); }); });
     Exit1 = File1->addAction(QStringLiteral("Выход"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
-    connect(Exit1, &QAction::triggered, this, [this] { runGuarded([this] { Exit1Click(); }); });
+    connect(Exit1, &QAction::triggered, this, [this] {
+        // The error box of a failed exit is part of the close.
+        const QScopedValueRollback underWay(closeUnderWay_, true);
+        runGuarded([this] { Exit1Click(); });
+    });
 
     Abaut1 = menuBar()->addMenu(QStringLiteral("Помощь"));
     Abaut1->setObjectName(QStringLiteral("Abaut1"));
@@ -553,10 +563,77 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     // A config.ini that cannot be written keeps the program, and this window, open.
+    const QScopedValueRollback underWay(closeUnderWay_, true);
     if (runGuarded([this] { SaveSettingsAndExit(); })) {
         event->accept();
     } else {
         event->ignore();
+    }
+}
+
+void MainWindow::endOnRequest() {
+    if (closeUnderWay() || exiting_) {
+        return;
+    }
+    endRequested_ = true;
+    // Never inside the caller's own handler: what is open is closed from the event loop.
+    QTimer::singleShot(0, this, &MainWindow::continueEnding);
+}
+
+void MainWindow::continueEnding() {
+    const int loopLevel = QThread::currentThread()->loopLevel();
+    // A dismissed dialog's exec() returns once its loop has ended; until then the code that
+    // opened it is still under way, and the close waits for it.
+    if (dismissedLoopLevel_ > 0 && loopLevel >= dismissedLoopLevel_) {
+        QTimer::singleShot(0, this, &MainWindow::continueEnding);
+        return;
+    }
+    dismissedLoopLevel_ = 0;
+    if (closeUnderWay_) {
+        // A close of the player's own came first; it stands for this request.
+        endRequested_ = false;
+        return;
+    }
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        QTimer::singleShot(0, this, &MainWindow::continueEnding);
+        return;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        // As its cancel: a dialog rejected, a box as by its close button.
+        dismissedLoopLevel_ = loopLevel;
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+        } else {
+            modal->close();
+        }
+        QTimer::singleShot(0, this, &MainWindow::continueEnding);
+        return;
+    }
+    endRequested_ = false;
+    // The window manager's close request takes the same way: closeEvent saves and ends, or
+    // shows why it cannot and keeps the program.
+    close();
+}
+
+void MainWindow::saveForSessionEnd(const std::function<bool()>& mayShowError) {
+    auto write = [this] {
+        if (options_.folders.makeFoldersOnWrite) {
+            makePrivateFolder(options_.folders.configDir);
+        }
+        writeSettings(state_, RzRegIniFile1, *this);
+    };
+    std::optional<QString> failure;
+    try {
+        write();
+    } catch (const AppError& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    // The session may not let the program ask anything; the exit that ends it tries again.
+    if (failure && mayShowError && mayShowError()) {
+        showErrorBox(*failure);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -106,6 +107,20 @@ public:
     // SaveSettingsAndExit: writes config.ini, releases the work streams and ends the event
     // loop. Throws when config.ini cannot be written; the program then stays open.
     void SaveSettingsAndExit();
+
+    // A request to end from outside the windows (SIGTERM, SIGINT, SIGHUP), taken up from the
+    // event loop: the popups, dialogs and boxes open are cancelled, the innermost first, each
+    // back from its modal loop before the next; then the window is closed as at the window
+    // manager's close request, shown or in the tray. A request while any close is under way,
+    // its error box included, changes nothing.
+    void endOnRequest();
+    // The desktop's session is ending: config.ini is written now, in the order of every exit,
+    // and the program goes on until the session ends it. A failed write shows the error box
+    // where mayShowError says the session lets it.
+    void saveForSessionEnd(const std::function<bool()>& mayShowError);
+    // From the first step of a close (the window's, the menu's, a request's) until it has
+    // ended the program or its error box is gone.
+    bool closeUnderWay() const { return closeUnderWay_ || endRequested_; }
 
     // Hides the program to the tray (Esc, the minimize button), or minimizes it normally
     // where the desktop has no notification area to come back from.
@@ -225,6 +240,8 @@ private:
     // Watches the shown file while Follow is on and the view shows a build of it.
     void updateWatch();
     PercentSplitter* splitter(SplitterId id) const;
+    // One step of endOnRequest, from the event loop, until nothing modal is left.
+    void continueEnding();
 
     ViewerState& state_;
     MainWindowOptions options_;
@@ -234,6 +251,11 @@ private:
     bool inTray_ = false;
     bool startMinimized_ = false;
     bool exiting_ = false;
+    bool closeUnderWay_ = false;
+    // endOnRequest taken and not yet at the close; while a dismissed dialog's modal loop
+    // has not returned, the loop level it ran at.
+    bool endRequested_ = false;
+    int dismissedLoopLevel_ = 0;
     LogFollower follower_;
     NotificationArea notificationArea_ = NotificationArea::DoubleClicks;
 };

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
@@ -21,8 +22,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <csignal>
 #include <memory>
 #include <optional>
+#include <utility>
+
+#include <grp.h>
+#include <unistd.h>
 
 namespace brevolta::e2e {
 
@@ -57,6 +63,24 @@ public:
 
     QString path(const QString& name) const { return dir_.filePath(name); }
 
+    // From now on the program runs as the given user, who owns the folder, the executable,
+    // the runtime folder and a copy of the display's key: a player without root's right to
+    // write any file.
+    void handTo(uid_t uid, gid_t gid) {
+        const QString xauthority = qEnvironmentVariable("XAUTHORITY");
+        if (!xauthority.isEmpty() &&
+            QFile::copy(xauthority, dir_.filePath(QStringLiteral("Xauthority")))) {
+            xauthority_ = dir_.filePath(QStringLiteral("Xauthority"));
+        }
+        for (const QString& name :
+             {QString(), QStringLiteral("brevolta"), QStringLiteral("run"), xauthority_}) {
+            const QString file = name.startsWith(u'/') ? name : dir_.filePath(name);
+            EXPECT_EQ(::chown(QFile::encodeName(file).constData(), uid, gid), 0)
+                << file.toStdString();
+        }
+        user_ = {uid, gid};
+    }
+
     // Starts the program on the given session bus, or with none: then an address nobody
     // listens on, so that neither a desktop's bus nor one started on demand can take part.
     std::unique_ptr<QProcess> start(const SessionBus* bus = nullptr) const {
@@ -67,8 +91,26 @@ public:
                    bus ? bus->address()
                        : QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("no-bus")));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (!xauthority_.isEmpty()) {
+            env.insert(QStringLiteral("XAUTHORITY"), xauthority_);
+        }
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const std::optional<std::pair<uid_t, gid_t>> user = user_;
+        process->setChildProcessModifier([user] {
+            // As a terminal starts a program: every signal at its default and let through,
+            // whatever the test runner was started with.
+            for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+                ::signal(number, SIG_DFL);
+            }
+            sigset_t none;
+            ::sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            if (user && (::setgroups(0, nullptr) != 0 || ::setgid(user->second) != 0 ||
+                         ::setuid(user->first) != 0)) {
+                ::_exit(126);
+            }
+        });
         process->start(exe_, {});
         EXPECT_TRUE(process->waitForStarted(10000));
         return process;
@@ -77,6 +119,8 @@ public:
 private:
     QTemporaryDir dir_;
     QString exe_;
+    QString xauthority_;
+    std::optional<std::pair<uid_t, gid_t>> user_;
 };
 
 // Runs xdotool with the given arguments on the test's display; true when it succeeded.
@@ -136,6 +180,47 @@ public:
             },
             timeoutMs);
         return found;
+    }
+
+    // A window of the given process on screen, other than the main window, whose title
+    // (_NET_WM_NAME, UTF-8) is name: a dialog or a message box.
+    std::optional<Window> findWindowTitled(qint64 pid, const QString& title, int timeoutMs) {
+        std::optional<Window> found;
+        waitFor(
+            [&] {
+                found = search(XDefaultRootWindow(display_), [&](Window w) {
+                    return ownedBy(w, pid) && isViewable(w) && utf8Name(w) == title;
+                });
+                return found.has_value();
+            },
+            timeoutMs);
+        return found;
+    }
+
+    // A popup of the given process on screen (a menu): a window the window manager does not
+    // frame.
+    std::optional<Window> findPopup(qint64 pid, int timeoutMs) {
+        std::optional<Window> found;
+        waitFor(
+            [&] {
+                found = search(XDefaultRootWindow(display_), [&](Window w) {
+                    XWindowAttributes a{};
+                    return ownedBy(w, pid) && XGetWindowAttributes(display_, w, &a) &&
+                           a.map_state == IsViewable && a.override_redirect;
+                });
+                return found.has_value();
+            },
+            timeoutMs);
+        return found;
+    }
+
+    // The window's size on the X server.
+    QSize size(Window window) {
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display_, window, &a)) {
+            return {};
+        }
+        return {a.width, a.height};
     }
 
     bool isViewable(Window window) {
@@ -234,6 +319,27 @@ private:
             XFree(children);
         }
         return found;
+    }
+
+    QString utf8Name(Window window) {
+        const Atom property = XInternAtom(display_, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        QString out;
+        if (XGetWindowProperty(display_, window, property, 0, 256, False, utf8, &actualType,
+                               &format, &items, &after, &data) == Success &&
+            data) {
+            if (format == 8) {
+                out = QString::fromUtf8(reinterpret_cast<const char*>(data),
+                                        static_cast<qsizetype>(items));
+            }
+            XFree(data);
+        }
+        return out;
     }
 
     QByteArray name(Window window) {

@@ -131,11 +131,13 @@ protected:
 
     // Starts the program: FormCreate in the constructor, then the first showing.
     void start(NotificationArea area = NotificationArea::DoubleClicks) {
-        auto scripted = std::make_unique<ScriptedDialogs>();
-        dialogs = scripted.get();
         MainWindowOptions options;
         options.folders = folders ? *folders : ProgramFolders::portable(appDir());
-        options.fileDialogs = std::move(scripted);
+        if (!platformFileDialogs) {
+            auto scripted = std::make_unique<ScriptedDialogs>();
+            dialogs = scripted.get();
+            options.fileDialogs = std::move(scripted);
+        }
         options.notificationArea = area;
         area_ = area;
         window = std::make_unique<MainWindow>(state, std::move(options));
@@ -274,6 +276,8 @@ protected:
 
     // Where the program keeps its files; unset: everything in the test's program folder.
     std::optional<ProgramFolders> folders;
+    // The platform's folder and save dialogs, shown modally, in place of the scripted answers.
+    bool platformFileDialogs = false;
     ViewerState state;
     std::unique_ptr<MainWindow> window;
     ScriptedDialogs* dialogs = nullptr;

@@ -68,7 +68,7 @@ void loadSettings(ViewerState& state, const ProfileIni& ini, LayoutHost& host) {
     state.followLogStored = ini.hasKey(kTxt, "follow_log");
 }
 
-void saveSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host) {
+void writeSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host) {
     MyVariant& layout = state.winLayout;
     switch (host.windowShowState()) {
         case WindowShowState::Normal:
@@ -101,7 +101,10 @@ void saveSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host) {
     if (state.followLogStored) {
         ini.writeBool(kTxt, "follow_log", state.followLog);
     }
+}
 
+void saveSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host) {
+    writeSettings(state, ini, host);
     // Only a complete save releases the work streams.
     state.renderedRtf.reset();
     state.filteredText.reset();

@@ -51,6 +51,10 @@ inline constexpr char kConfigFileName[] = "config.ini";
 // must be set and ini pointed at AppDir + "config.ini" before.
 void loadSettings(ViewerState& state, const ProfileIni& ini, LayoutHost& host);
 
+// Every key, in saveSettings' order, and nothing else: the work streams stay and the program
+// goes on. A failed write throws as saveSettings does.
+void writeSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host);
+
 // Writing, in SaveSettingsAndExit's order: every [Form] key, then every [txt] key, then the
 // work streams are released. A failed write throws ("Unable to write to <path>") and leaves
 // the rest undone, the streams included; the caller then does not end the program.

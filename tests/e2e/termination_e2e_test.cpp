@@ -1,0 +1,192 @@
+// The real executable ended from outside its windows, as a logout (SIGTERM), Ctrl+C in its
+// terminal (SIGINT) or that terminal closed (SIGHUP) ends it: with the window shown, hidden in
+// the tray and under the settings dialog, it writes config.ini with what the player chose in
+// that run and exits with code 0. Where config.ini cannot be written it stays, with the error
+// box, until the player has dismissed the box and a later signal finds the file writable.
+#include "e2e/e2e_support.h"
+#include "e2e/player_input.h"
+
+#include <QSize>
+
+#include <csignal>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace brevolta::e2e {
+namespace {
+
+using test_support::StandInWatcher;
+
+// The title of the program's boxes: the executable's name, as the error box gives it.
+const QString kBoxTitle = QStringLiteral("brevolta");
+const QString kSettingsTitle = QStringLiteral("Настройки");
+// Where the menu bar shows "Программа", in the window's own coordinates.
+constexpr QPoint kProgramMenu{30, 10};
+// The size the player drags the window to: not the design size, so only this run's exit can
+// have written it.
+const QSize kChosenSize{960, 720};
+
+const char* signalName(int signalNumber) {
+    switch (signalNumber) {
+        case SIGTERM:
+            return "TERM";
+        case SIGINT:
+            return "INT";
+        case SIGHUP:
+            return "HUP";
+        default:
+            return "other";
+    }
+}
+
+// The value of a key in the file's lines, or a null text where it has none.
+QString value(const QStringList& lines, const QString& key) {
+    for (const QString& line : lines) {
+        if (line.startsWith(key + u'=')) {
+            return line.mid(key.size() + 1);
+        }
+    }
+    return {};
+}
+
+enum class Place { Shown, InTray, SettingsOpen };
+
+struct Case {
+    int signalNumber;
+    Place place;
+};
+
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    const char* place = info.param.place == Place::Shown    ? "Shown"
+                        : info.param.place == Place::InTray ? "InTray"
+                                                            : "SettingsOpen";
+    return std::string(signalName(info.param.signalNumber)) + place;
+}
+
+class EndBySignalTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EndBySignalTest, WritesThisRunsSettingsAndExitsWithZero) {
+    const Case& c = GetParam();
+    Display display;
+    ASSERT_TRUE(display.isOpen()) << "no X display";
+    // A StatusNotifierItem host to hide in.
+    SessionBus bus;
+    StandInWatcher watcher(bus, /*hostRegistered=*/true);
+    ProgramFolder folder;
+
+    auto program = folder.start(&bus);
+    const auto window = display.findWindow(program->processId(), 30000);
+    ASSERT_TRUE(window) << "the main window did not appear";
+    ASSERT_FALSE(watcher.nextItem(20000).isEmpty()) << "the tray icon did not register";
+
+    // The player drags the window to a size of their own.
+    ASSERT_TRUE(
+        xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), QString::number(*window),
+                 QString::number(kChosenSize.width()), QString::number(kChosenSize.height())}));
+    const QSize chosen = display.size(*window);
+    ASSERT_NE(chosen, QSize(891, 669)) << "the window manager kept the design size";
+
+    // Each place is reached by keys or clicks the program answers only after it has taken the
+    // new size, which comes before them from the same display.
+    switch (c.place) {
+        case Place::Shown:
+            ASSERT_TRUE(display.activate(*window));
+            ASSERT_TRUE(click(*window, kViewText));
+            ASSERT_FALSE(copyView(display, *window).isEmpty());
+            break;
+        case Place::InTray:
+            ASSERT_TRUE(display.pressKey(*window, QStringLiteral("Escape")));
+            ASSERT_TRUE(waitFor([&] { return !display.isViewable(*window); }, 10000))
+                << "Esc did not hide the window";
+            break;
+        case Place::SettingsOpen: {
+            ASSERT_TRUE(display.activate(*window));
+            ASSERT_TRUE(click(*window, kProgramMenu));
+            ASSERT_TRUE(display.findPopup(program->processId(), 10000)) << "the menu did not open";
+            ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                 QStringLiteral("Down"), QStringLiteral("Return")}));
+            ASSERT_TRUE(display.findWindowTitled(program->processId(), kSettingsTitle, 10000))
+                << "the settings dialog did not open";
+            break;
+        }
+    }
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(program->processId()), c.signalNumber), 0);
+    ASSERT_TRUE(program->waitForFinished(20000)) << "the signal did not end the program";
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << "the signal killed the program";
+    EXPECT_EQ(program->exitCode(), 0);
+
+    const QStringList config = fileLines(folder.path(QStringLiteral("config.ini")));
+    ASSERT_FALSE(config.isEmpty()) << "no config.ini";
+    EXPECT_EQ(config.constFirst(), QStringLiteral("[Form]"));
+    EXPECT_EQ(value(config, QStringLiteral("WinState")), QStringLiteral("wsNormal"));
+    EXPECT_EQ(value(config, QStringLiteral("WinWidth")), QString::number(chosen.width()));
+    EXPECT_EQ(value(config, QStringLiteral("WinHeight")), QString::number(chosen.height()));
+    EXPECT_EQ(config.constLast(), QStringLiteral("font_name=Arial"));
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("temp.rtf"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndBySignalTest,
+                         ::testing::Values(Case{SIGTERM, Place::Shown}, Case{SIGINT, Place::Shown},
+                                           Case{SIGHUP, Place::Shown}, Case{SIGTERM, Place::InTray},
+                                           Case{SIGINT, Place::InTray}, Case{SIGHUP, Place::InTray},
+                                           Case{SIGTERM, Place::SettingsOpen},
+                                           Case{SIGINT, Place::SettingsOpen},
+                                           Case{SIGHUP, Place::SettingsOpen}),
+                         caseName);
+
+TEST(EndBySignal, AReadOnlyConfigKeepsTheProgramWithTheErrorBoxUntilALaterSignal) {
+    Display display;
+    ASSERT_TRUE(display.isOpen()) << "no X display";
+    ProgramFolder folder;
+    const QString configPath = folder.path(QStringLiteral("config.ini"));
+    {
+        QFile config(configPath);
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[Form]\r\nPathDir_log=\r\n");
+    }
+    const QByteArray nativeConfig = QFile::encodeName(configPath);
+    // As root the program runs as "nobody", whom the file's rights bind.
+    if (::geteuid() == 0) {
+        folder.handTo(65534, 65534);
+        ASSERT_EQ(::chown(nativeConfig.constData(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(::chmod(nativeConfig.constData(), 0444), 0);
+
+    auto program = folder.start();
+    const qint64 pid = program->processId();
+    const auto window = display.findWindow(pid, 30000);
+    ASSERT_TRUE(window) << "the main window did not appear";
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    const auto box = display.findWindowTitled(pid, kBoxTitle, 20000);
+    ASSERT_TRUE(box) << "no error box";
+    // A second request while the box is up: the box stays, and so does the program.
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGINT), 0);
+    EXPECT_TRUE(display.isViewable(*box));
+    EXPECT_EQ(program->state(), QProcess::Running);
+    EXPECT_TRUE(display.isViewable(*window));
+
+    // The player reads it and presses Enter: the window stays.
+    ASSERT_TRUE(display.pressKey(*box, QStringLiteral("Return")));
+    ASSERT_TRUE(waitFor(
+        [&] { return !display.findWindowTitled(pid, kBoxTitle, 0) && display.isViewable(*window); },
+        10000))
+        << "the box did not go";
+    EXPECT_EQ(program->state(), QProcess::Running);
+    EXPECT_EQ(fileLines(configPath),
+              (QStringList{QStringLiteral("[Form]"), QStringLiteral("PathDir_log=")}));
+
+    // Once the file may be written, the next signal ends the program.
+    ASSERT_EQ(::chmod(nativeConfig.constData(), 0644), 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGHUP), 0);
+    ASSERT_TRUE(program->waitForFinished(20000)) << "the later signal did not end the program";
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_EQ(value(fileLines(configPath), QStringLiteral("WinState")), QStringLiteral("wsNormal"));
+}
+
+}  // namespace
+}  // namespace brevolta::e2e
