@@ -83,7 +83,9 @@ public:
 
     // Starts the program on the given session bus, or with none: then an address nobody
     // listens on, so that neither a desktop's bus nor one started on demand can take part.
-    std::unique_ptr<QProcess> start(const SessionBus* bus = nullptr) const {
+    // In the session of the given session manager, or outside any.
+    std::unique_ptr<QProcess> start(const SessionBus* bus = nullptr,
+                                    const QString& sessionManager = QString()) const {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("run")));
@@ -91,6 +93,10 @@ public:
                    bus ? bus->address()
                        : QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("no-bus")));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        env.remove(QStringLiteral("SESSION_MANAGER"));
+        if (!sessionManager.isEmpty()) {
+            env.insert(QStringLiteral("SESSION_MANAGER"), sessionManager);
+        }
         if (!xauthority_.isEmpty()) {
             env.insert(QStringLiteral("XAUTHORITY"), xauthority_);
         }

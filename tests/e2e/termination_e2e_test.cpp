@@ -188,5 +188,110 @@ TEST(EndBySignal, AReadOnlyConfigKeepsTheProgramWithTheErrorBoxUntilALaterSignal
     EXPECT_EQ(value(fileLines(configPath), QStringLiteral("WinState")), QStringLiteral("wsNormal"));
 }
 
+// The desktop's session manager: tests/support/session_manager.cpp, driven by lines.
+class SessionManager {
+public:
+    SessionManager() {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(BREVOLTA_SESSION_MANAGER), {});
+        EXPECT_TRUE(process_.waitForStarted(10000)) << "the session manager did not start";
+        const QString first = nextLine(10000);
+        EXPECT_TRUE(first.startsWith(QStringLiteral("listening "))) << first.toStdString();
+        address_ = first.mid(10);
+    }
+    ~SessionManager() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    SessionManager(const SessionManager&) = delete;
+    SessionManager& operator=(const SessionManager&) = delete;
+
+    // What a program finds in SESSION_MANAGER.
+    const QString& address() const { return address_; }
+
+    void send(const char* command) {
+        process_.write(QByteArray(command) + '\n');
+        process_.waitForBytesWritten(5000);
+    }
+
+    // Its next report, or an empty text when none came in time.
+    QString nextLine(int timeoutMs) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!process_.canReadLine()) {
+            if (deadline.hasExpired() ||
+                !process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+                if (!process_.canReadLine()) {
+                    return {};
+                }
+            }
+        }
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+
+    // Reports until the given one; false when it did not come.
+    bool waitForLine(const QString& wanted, int timeoutMs) {
+        QDeadlineTimer deadline(timeoutMs);
+        for (;;) {
+            const QString line = nextLine(static_cast<int>(deadline.remainingTime()));
+            if (line.isEmpty()) {
+                return false;
+            }
+            if (line == wanted) {
+                return true;
+            }
+        }
+    }
+
+private:
+    QProcess process_;
+    QString address_;
+};
+
+// A logout: the session manager asks the program to save itself (with leave to talk to the
+// player), then tells it to die.
+TEST(EndBySession, TheLogoutsSaveWritesConfigAndItsEndEndsTheProgram) {
+    Display display;
+    ASSERT_TRUE(display.isOpen()) << "no X display";
+    SessionManager manager;
+    ASSERT_FALSE(manager.address().isEmpty());
+    ProgramFolder folder;
+    const QString configPath = folder.path(QStringLiteral("config.ini"));
+
+    auto program = folder.start(nullptr, manager.address());
+    const auto window = display.findWindow(program->processId(), 30000);
+    ASSERT_TRUE(window) << "the main window did not appear";
+    ASSERT_TRUE(manager.waitForLine(QStringLiteral("registered"), 20000))
+        << "the program did not join the session";
+    ASSERT_TRUE(
+        xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), QString::number(*window),
+                 QString::number(kChosenSize.width()), QString::number(kChosenSize.height())}));
+    const QSize chosen = display.size(*window);
+    ASSERT_TRUE(display.activate(*window));
+    ASSERT_TRUE(click(*window, kViewText));
+    ASSERT_FALSE(copyView(display, *window).isEmpty());
+
+    manager.send("save any");
+    ASSERT_TRUE(manager.waitForLine(QStringLiteral("save-done 1"), 20000))
+        << "the program did not save for the session";
+    // Saved, and still there until the session ends: another program may yet cancel it.
+    QStringList config = fileLines(configPath);
+    EXPECT_EQ(value(config, QStringLiteral("WinWidth")), QString::number(chosen.width()));
+    EXPECT_EQ(value(config, QStringLiteral("WinHeight")), QString::number(chosen.height()));
+    EXPECT_EQ(config.value(config.size() - 1), QStringLiteral("font_name=Arial"));
+    EXPECT_EQ(program->state(), QProcess::Running);
+    EXPECT_TRUE(display.isViewable(*window));
+
+    manager.send("die");
+    ASSERT_TRUE(program->waitForFinished(20000)) << "the session's end did not end the program";
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+    config = fileLines(configPath);
+    EXPECT_EQ(value(config, QStringLiteral("WinWidth")), QString::number(chosen.width()));
+    EXPECT_EQ(value(config, QStringLiteral("WinState")), QStringLiteral("wsNormal"));
+}
+
 }  // namespace
 }  // namespace brevolta::e2e
