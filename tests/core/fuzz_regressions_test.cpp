@@ -8,6 +8,7 @@
 #include "checks/str_to_int_checks.h"
 #include "core/logview/rich_document.h"
 #include "core/logview/rtf_reader.h"
+#include "support/test_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,12 @@
 namespace brevolta {
 namespace {
 
+using test_support::bytes;
+
 struct FuzzCase {
     const char* name;
     QByteArray input;
 };
-
-// Byte strings with NUL bytes inside need their length.
-template <std::size_t N>
-QByteArray bytes(const char (&text)[N]) {
-    return QByteArray(text, N - 1);
-}
 
 using Check = std::function<std::string(QByteArrayView)>;
 

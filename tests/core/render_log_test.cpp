@@ -3,6 +3,7 @@
 #include "core/app/viewer_state.h"
 #include "core/base/app_error.h"
 #include "core/base/cp1251.h"
+#include "support/test_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,8 @@
 namespace brevolta {
 namespace {
 
-QByteArray cp(std::u16string_view text) {
-    return toCp1251(QStringView(text.data(), static_cast<qsizetype>(text.size())));
-}
-
-QByteArray bytes(std::string_view text) {
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
+using test_support::bytes;
+using test_support::cp;
 
 ColorTexts allZero() {
     ColorTexts c;

@@ -4,6 +4,7 @@
 #include "core/logview/rtf_reader.h"
 
 #include "support/text_format_printer.h"
+#include "support/text_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,7 @@ namespace brevolta {
 
 namespace {
 
-TextFormat colored(QRgb c, std::uint16_t halfPoints = 20) {
-    TextFormat f;
-    f.color = c;
-    f.autoColor = false;
-    f.halfPoints = halfPoints;
-    return f;
-}
+using test_support::colored;
 
 std::vector<QByteArray> paragraphs(const RichDocument& doc) {
     std::vector<QByteArray> out;

@@ -8,6 +8,7 @@
 #include "core/base/cp1251.h"
 #include "core/logview/render_log.h"
 
+#include "support/test_bytes.h"
 #include "support/text_format_printer.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +21,8 @@ namespace brevolta {
 
 namespace {
 
-QByteArray cp(std::u16string_view text) {
-    return toCp1251(QStringView(text.data(), static_cast<qsizetype>(text.size())));
-}
-
-QByteArray bytes(std::string_view text) {
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
+using test_support::bytes;
+using test_support::cp;
 
 std::vector<QByteArray> paragraphs(const RichDocument& doc) {
     std::vector<QByteArray> out;

@@ -1,6 +1,7 @@
 #include "core/logview/text_search.h"
 
 #include "core/base/cp1251.h"
+#include "support/text_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,7 @@ namespace brevolta {
 
 namespace {
 
-TextFormat colored(QRgb c) {
-    TextFormat f;
-    f.color = c;
-    f.autoColor = false;
-    return f;
-}
+using test_support::colored;
 
 // Paragraphs given as UTF-8 text; a '|' inside one starts a new formatting run there, in
 // another colour, so that matches over run boundaries are seen.

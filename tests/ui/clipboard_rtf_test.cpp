@@ -4,6 +4,7 @@
 
 #include "core/logview/rich_document.h"
 #include "support/pandoc.h"
+#include "support/test_bytes.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -13,12 +14,9 @@ namespace brevolta::testing {
 namespace {
 
 using test_support::comparableLines;
+using test_support::cp;
 using test_support::isSevenBit;
 using test_support::pandocPlainText;
-
-QByteArray cp(const char* utf8) {
-    return toCp1251(QString::fromUtf8(utf8));
-}
 
 class ClipboardRtfTest : public MainWindowTest {};
 

@@ -5,6 +5,7 @@
 #include "dialogs/color_edit.h"
 #include "dialogs/settings_dialog.h"
 #include "platform/file_watch.h"
+#include "support/test_bytes.h"
 #include "widgets/group_bar.h"
 
 #include <QLabel>
@@ -18,9 +19,7 @@
 namespace brevolta::testing {
 namespace {
 
-QByteArray cp(const char* utf8) {
-    return toCp1251(QString::fromUtf8(utf8));
-}
+using test_support::cp;
 
 // Many lines, so the view scrolls.
 QByteArray longLog() {

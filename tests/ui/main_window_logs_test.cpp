@@ -1,6 +1,7 @@
 // Choosing the log folder and a file, loading it, the filters and saving the view.
 #include "main_window_fixture.h"
 
+#include "support/test_bytes.h"
 #include "support/without_root_rights.h"
 #include "widgets/group_bar.h"
 #include "widgets/status_pane.h"
@@ -15,9 +16,7 @@
 namespace brevolta::testing {
 namespace {
 
-QByteArray cp(const char* utf8) {
-    return toCp1251(QString::fromUtf8(utf8));
-}
+using test_support::cp;
 
 class LogsTest : public MainWindowTest {
 protected:

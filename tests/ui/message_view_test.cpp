@@ -2,6 +2,7 @@
 
 #include "core/base/app_error.h"
 #include "core/base/cp1251.h"
+#include "support/text_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,7 @@
 namespace brevolta {
 namespace {
 
-TextFormat colored(QRgb color, std::uint16_t halfPoints = 20) {
-    TextFormat f;
-    f.color = color;
-    f.autoColor = false;
-    f.halfPoints = halfPoints;
-    return f;
-}
+using test_support::colored;
 
 TextFormat sized(std::uint16_t halfPoints) {
     TextFormat f;
