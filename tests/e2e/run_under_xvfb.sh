@@ -67,8 +67,13 @@ if [ "$ready" -ne 1 ]; then
 fi
 
 # In the background, so that a stop asked of this script (ctest's timeout, Ctrl+C) is taken
-# at once and ends the program, the window manager and the server with it.
-"$@" &
+# at once and ends the program, the window manager and the server with it. A background
+# command would start with SIGINT and SIGQUIT ignored: the program gets them as a command
+# in the foreground does.
+(
+    trap - INT QUIT
+    exec "$@"
+) &
 program=$!
 status=0
 wait "$program" || status=$?
