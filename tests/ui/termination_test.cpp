@@ -4,10 +4,12 @@
 // request while a close is under way changes nothing. And the session's end writes config.ini
 // and leaves the program running.
 #include "dialogs/about_dialog.h"
+#include "dialogs/color_edit.h"
 #include "main_window_fixture.h"
 #include "platform/termination_signals.h"
 #include "widgets/percent_splitter.h"
 
+#include <QColorDialog>
 #include <QDialog>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -16,6 +18,7 @@
 #include <csignal>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace brevolta::testing {
@@ -327,6 +330,50 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenModal{"SaveDialog", &EndOnSignalTest::chooseSaveAs},
                       OpenModal{"ErrorBox", &EndOnSignalTest::failARebuild}),
     [](const ::testing::TestParamInfo<OpenModal>& p) { return std::string(p.param.name); });
+
+// The system's colour dialog over the settings dialog: two modal loops, one in the other.
+TEST_F(EndOnSignalTest, NestedModalsAreCancelledInnermostFirstBeforeTheClose) {
+    start();
+    SettingsDialog settings(state, *window, window.get());
+    AboutDialog about(window.get());
+    window->setDialogs(&settings, &about);
+    listen();
+
+    std::vector<std::string> finished;
+    QObject::connect(&settings, &QDialog::finished, [&finished](int code) {
+        finished.push_back(code == QDialog::Rejected ? "settings rejected" : "settings accepted");
+    });
+    // Once the colour dialog is up, inside the settings dialog's loop, the signal comes.
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* colors = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        if (colors == nullptr || !colors->isVisible()) {
+            return;
+        }
+        look.stop();
+        QObject::connect(colors, &QDialog::finished, [&finished](int code) {
+            finished.push_back(code == QDialog::Rejected ? "colors rejected" : "colors accepted");
+        });
+        ASSERT_EQ(::raise(SIGTERM), 0);
+    });
+    whenModal([&] {
+        look.start(10);
+        auto* clan = settings.findChild<ColorEdit*>(QStringLiteral("clEdit_clan"));
+        ASSERT_NE(clan, nullptr);
+        test_support::click(clan);
+        ASSERT_TRUE(clan->isDroppedDown());
+        auto* more = clan->dropDown()->findChild<QWidget*>(QStringLiteral("moreColorsButton"));
+        ASSERT_NE(more, nullptr);
+        test_support::click(more);
+    });
+    chooseSettings();
+
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(finished, (std::vector<std::string>{"colors rejected", "settings rejected"}));
+    ASSERT_EQ(watch.closes.size(), 1u);
+    EXPECT_EQ(watch.closes[0].loopLevel, 0);
+    EXPECT_TRUE(config().contains("color_clan=0\r\n")) << config().toStdString();
+}
 
 // How the first close starts: by a signal, by the window manager, by "Выход".
 struct FirstClose {
