@@ -53,6 +53,12 @@ std::vector<QByteArray> boundaryTexts() {
         "\0\r\n"s,
         "x\r\n\0"s,
         "<clan> a\r\n<say> b\0<war> c\r\n"s,
+        // Tags in the last eight bytes of the text, whole and cut off.
+        "a <clan>",
+        "x\r\n<say>",
+        "q <system>\r\nq <sy",
+        "<info> 1\n<sys",
+        "x <ab\ncd <ab\r\n",
         std::string(100, 'x') + "\r\n" + std::string(3, 'y'),
         std::string(37, 'z'),
     };
@@ -142,7 +148,18 @@ std::vector<FilterSlots> someFilters() {
     custom.custom = "Word";
     FilterSlots nothing;
     nothing.custom = "no such text";
-    return {clanAndSay, magic, custom, nothing};
+    // Tag slots of other lengths than the game's: up to eight bytes they are compared as a
+    // word, a longer one the byte by byte way, for all tags of the filter.
+    FilterSlots tagLengths;
+    tagLengths.war = "<sy";
+    tagLengths.system = "<system>";
+    tagLengths.info = "<info> 1";
+    // A line end inside a slot's text: no line holds it, though the bytes after one may.
+    tagLengths.group = "<ab\nc";
+    FilterSlots longTag;
+    longTag.privat = "<privat> <auto>";
+    longTag.say = "<say>";
+    return {clanAndSay, magic, custom, nothing, tagLengths, longTag};
 }
 
 // Everything the view draws from a document, written out: each paragraph's text and the

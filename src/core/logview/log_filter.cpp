@@ -28,6 +28,8 @@ public:
             }
             if (slot->front() == '<') {
                 tags_.push_back(*slot);
+                allShort_ = allShort_ && slot->size() <= kWord;
+                shortTags_.push_back(ShortTag::of(*slot));
             } else {
                 texts_.emplace_back(*slot);
             }
@@ -46,7 +48,7 @@ public:
         if (line.isEmpty()) {
             return false;
         }
-        if (!tags_.empty() && containsTag(line)) {
+        if (!tags_.empty() && containsTag(line, line.size())) {
             return true;
         }
         for (const TextSearch& t : texts_) {
@@ -57,21 +59,24 @@ public:
         return hasMagic_ && line.size() >= 3 && line[2] == magic_;
     }
 
-    // The same for a line a scan found, whose '<' it knows.
-    bool passes(const char* data, const ScannedLine& line) const {
+    // The same for a line a scan found, whose '<' it knows, in a text of size bytes.
+    bool passes(const char* data, qsizetype size, const ScannedLine& line) const {
         if (line.length() == 0) {
             return false;
         }
         const QByteArrayView text(data + line.start, line.length());
         if (!tags_.empty()) {
             if (line.far) {
-                if (containsTag(text)) {
+                if (containsTag(text, size - line.start)) {
                     return true;
                 }
             } else {
                 bool found = false;
-                line.forEachTag(
-                    [&](qsizetype at) { found = found || tagAt(data + at, line.end - at); });
+                line.forEachTag([&](qsizetype at) {
+                    found = found ||
+                            (size - at >= kWord && allShort_ ? shortTagAt(data + at, line.end - at)
+                                                             : tagAt(data + at, line.end - at));
+                });
                 if (found) {
                     return true;
                 }
@@ -86,6 +91,38 @@ public:
     }
 
 private:
+    static constexpr qsizetype kWord = 8;
+
+    // A tag slot of up to eight bytes as a word to compare eight bytes read at once with:
+    // the tags of the game are five to eight bytes, and a call to memcmp for each of them at
+    // every '<' of a log costs more than the scan that found the '<'.
+    struct ShortTag {
+        std::uint64_t word = 0;
+        std::uint64_t mask = 0;
+        qsizetype size = 0;
+
+        static ShortTag of(const QByteArray& tag) {
+            ShortTag t;
+            t.size = std::min(tag.size(), kWord);
+            const auto n = static_cast<std::size_t>(t.size);
+            std::memcpy(&t.word, tag.constData(), n);
+            std::memset(&t.mask, 0xFF, n);
+            return t;
+        }
+    };
+
+    // tagAt() for a p with eight bytes of the text from there, every tag slot short.
+    bool shortTagAt(const char* p, qsizetype left) const {
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, p, sizeof bytes);
+        for (const ShortTag& tag : shortTags_) {
+            if (tag.size <= left && (bytes & tag.mask) == tag.word) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Whether one of the tag slots starts at p, with left bytes of its line from there.
     bool tagAt(const char* p, qsizetype left) const {
         for (const QByteArray& tag : tags_) {
@@ -97,8 +134,11 @@ private:
         return false;
     }
 
-    bool containsTag(QByteArrayView line) const {
-        const char* p = line.data();
+    // Whether a tag slot starts anywhere in the line; `readable` bytes may be read from its
+    // start on (its own and those of the text after it).
+    bool containsTag(QByteArrayView line, qsizetype readable) const {
+        const char* const begin = line.data();
+        const char* p = begin;
         const char* const end = p + line.size();
         while (p < end) {
             const void* found = std::memchr(p, '<', static_cast<std::size_t>(end - p));
@@ -107,11 +147,9 @@ private:
             }
             p = static_cast<const char*>(found);
             const qsizetype left = end - p;
-            for (const QByteArray& tag : tags_) {
-                if (tag.size() <= left &&
-                    std::memcmp(p, tag.constData(), static_cast<std::size_t>(tag.size())) == 0) {
-                    return true;
-                }
+            if (allShort_ && readable - (p - begin) >= kWord ? shortTagAt(p, left)
+                                                             : tagAt(p, left)) {
+                return true;
             }
             ++p;
         }
@@ -144,6 +182,8 @@ private:
     };
 
     std::vector<QByteArray> tags_;
+    std::vector<ShortTag> shortTags_;
+    bool allShort_ = true;
     std::vector<TextSearch> texts_;
     char magic_ = 0;
     bool hasMagic_ = false;
@@ -250,19 +290,20 @@ FilterResult filterLines(QByteArrayView lineListBytes, const FilterSlots& slots,
         const auto index = static_cast<std::size_t>(i);
         Piece piece;
         piece.nul =
-            scanLines<>(data, cuts[index], cuts[index + 1], size, [&](const ScannedLine& line) {
-                if (!matcher.passes(data, line)) {
-                    return;
-                }
-                if (!piece.kept.empty() && piece.kept.back().end + 2 == line.start &&
-                    data[line.start - 2] == '\r' && data[line.start - 1] == '\n') {
-                    piece.kept.back().end = line.end;
-                } else {
-                    piece.kept.push_back({line.start, line.end});
-                }
-                piece.bytes += line.length() + 2;
-                ++piece.lines;
-            });
+            scanLines<>(data, cuts[index], cuts[index + 1], size,
+                        [&](const ScannedLine& line) BREVOLTA_INLINE_VISIT {
+                            if (!matcher.passes(data, size, line)) {
+                                return;
+                            }
+                            if (!piece.kept.empty() && piece.kept.back().end + 2 == line.start &&
+                                data[line.start - 2] == '\r' && data[line.start - 1] == '\n') {
+                                piece.kept.back().end = line.end;
+                            } else {
+                                piece.kept.push_back({line.start, line.end});
+                            }
+                            piece.bytes += line.length() + 2;
+                            ++piece.lines;
+                        });
         scanned[index] = std::move(piece);
     });
     // The text ends at the first NUL: the pieces after it keep nothing.

@@ -336,23 +336,25 @@ qsizetype paragraphBytes(QByteArrayView line, CategoryMask mask, bool markup) {
 ScannedPiece scanPiece(const char* data, qsizetype from, qsizetype to, qsizetype size) {
     ScannedPiece piece;
     piece.lines.reserve(static_cast<std::size_t>((to - from) / 48 + 16));
-    piece.nul = scanLines<'\\', '{', '}'>(data, from, to, size, [&](const ScannedLine& line) {
-        const qsizetype length = line.length();
-        CategoryMask mask = 0;
-        if (line.far) {
-            mask = categorize(QByteArrayView(data + line.start, length));
-        } else {
-            line.forEachTag([&](qsizetype at) { mask |= tagAt(data + at, line.end - at); });
-            if (length >= 3 && data[line.start + 2] == ':') {
-                mask |= categoryBit(Category::Magic);
+    piece.nul = scanLines<'\\', '{', '}'>(
+        data, from, to, size, [&](const ScannedLine& line) BREVOLTA_INLINE_VISIT {
+            const qsizetype length = line.length();
+            CategoryMask mask = 0;
+            if (line.far) {
+                mask = categorize(QByteArrayView(data + line.start, length));
+            } else {
+                line.forEachTag([&](qsizetype at) { mask |= tagAt(data + at, line.end - at); });
+                if (length >= 3 && data[line.start + 2] == ':') {
+                    mask |= categoryBit(Category::Magic);
+                }
             }
-        }
-        piece.lines.emplace_back(length, line.endLength, mask, line.rare);
-        if (length >= LineRecord::kLongLength) {
-            piece.longLengths.push_back(length);
-        }
-        piece.bytes += paragraphBytes(QByteArrayView(data + line.start, length), mask, line.rare);
-    });
+            piece.lines.emplace_back(length, line.endLength, mask, line.rare);
+            if (length >= LineRecord::kLongLength) {
+                piece.longLengths.push_back(length);
+            }
+            piece.bytes +=
+                paragraphBytes(QByteArrayView(data + line.start, length), mask, line.rare);
+        });
     return piece;
 }
 

@@ -44,6 +44,16 @@ struct ScannedLine {
     }
 };
 
+// Put after the parameters of a lambda that scanLines() calls for every line: inlined into
+// the scan, the visitor reads the line from registers; called, it reads back from the stack
+// what the scan had just written there, which stalls the load once a line, and a tenth of a
+// filter's time went to that.
+#if defined(__GNUC__) || defined(__clang__)
+#define BREVOLTA_INLINE_VISIT __attribute__((always_inline))
+#else
+#define BREVOLTA_INLINE_VISIT
+#endif
+
 // Walks the lines of [from, to) of a text of size bytes by the line-list rules, 64 bytes at
 // a time: line ends, '<' and the Rare bytes are found by one pass of compares, and no byte is
 // tested on its own. from must be where a line starts, and so must to unless it is the end.
