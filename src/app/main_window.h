@@ -225,6 +225,9 @@ private:
     void firstActivation();
     void categoryExecute(int index);
     bool selectedFileUsable() const;
+    // A group bar item that switches something: "! <name>" in red while on, "  <name>" in
+    // navy while off.
+    static void showSwitchItem(GroupBarItem* item, const QString& name, bool on);
     void setFilterItem(int index, bool on);
     void setBusy(bool busy);
     void showWelcomeDocument();

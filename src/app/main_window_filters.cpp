@@ -42,12 +42,15 @@ bool MainWindow::selectedFileUsable() const {
     return isRegularFile(state_.selectedFilePath) && TV_logs->topLevelItemCount() > 0;
 }
 
-void MainWindow::setFilterItem(int index, bool on) {
-    GroupBarItem* item = RzGroup1->item(index);
-    const QString name = index == kCustomItem ? QStringLiteral("Custom")
-                                              : QLatin1String(categoryFilters()[index].name);
+void MainWindow::showSwitchItem(GroupBarItem* item, const QString& name, bool on) {
     item->setCaption((on ? QStringLiteral("! ") : QStringLiteral("  ")) + name);
     item->setTextColor(on ? style::kRed : style::kNavy);
+}
+
+void MainWindow::setFilterItem(int index, bool on) {
+    const QString name = index == kCustomItem ? QStringLiteral("Custom")
+                                              : QLatin1String(categoryFilters()[index].name);
+    showSwitchItem(RzGroup1->item(index), name, on);
 }
 
 void MainWindow::categoryExecute(int index) {

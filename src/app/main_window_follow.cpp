@@ -1,7 +1,6 @@
 // Follow: the shown log file watched while the game writes it.
 #include "app/main_window.h"
 
-#include "app/window_style.h"
 #include "logview/message_view.h"
 #include "platform/file_watch.h"
 #include "widgets/group_bar.h"
@@ -29,9 +28,7 @@ void MainWindow::toggleFollow() {
 }
 
 void MainWindow::setFollowItem() {
-    GroupBarItem* item = RzGroup2->item(kFollowItem);
-    item->setCaption(state_.followLog ? QStringLiteral("! Follow") : QStringLiteral("  Follow"));
-    item->setTextColor(state_.followLog ? style::kRed : style::kNavy);
+    showSwitchItem(RzGroup2->item(kFollowItem), QStringLiteral("Follow"), state_.followLog);
 }
 
 void MainWindow::updateWatch() {
