@@ -2,7 +2,6 @@
 
 #include "app/window_style.h"
 #include "core/app/config_file.h"
-#include "core/base/app_error.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "logview/find_bar.h"
@@ -41,7 +40,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <limits>
 #include <optional>
 
@@ -547,11 +545,15 @@ void MainWindow::Exit1Click() {
     SaveSettingsAndExit();
 }
 
-void MainWindow::SaveSettingsAndExit() {
+void MainWindow::makeConfigFolder() {
     // A folder that cannot be made shows as the failed write of config.ini.
     if (options_.folders.makeFoldersOnWrite) {
         makePrivateFolder(options_.folders.configDir);
     }
+}
+
+void MainWindow::SaveSettingsAndExit() {
+    makeConfigFolder();
     saveSettings(state_, RzRegIniFile1, *this);
     exiting_ = true;
     QCoreApplication::quit();
@@ -617,20 +619,10 @@ void MainWindow::continueEnding() {
 }
 
 void MainWindow::saveForSessionEnd(const std::function<bool()>& mayShowError) {
-    auto write = [this] {
-        if (options_.folders.makeFoldersOnWrite) {
-            makePrivateFolder(options_.folders.configDir);
-        }
+    const std::optional<QString> failure = errorThrownBy([this] {
+        makeConfigFolder();
         writeSettings(state_, RzRegIniFile1, *this);
-    };
-    std::optional<QString> failure;
-    try {
-        write();
-    } catch (const AppError& error) {
-        failure = error.message();
-    } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-    }
+    });
     // The session may not let the program ask anything; the exit that ends it tries again.
     if (failure && mayShowError && mayShowError()) {
         showErrorBox(*failure);

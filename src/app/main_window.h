@@ -243,6 +243,8 @@ private:
     // Watches the shown file while Follow is on and the view shows a build of it.
     void updateWatch();
     PercentSplitter* splitter(SplitterId id) const;
+    // The folder config.ini is written into, made where the folders are the installed ones.
+    void makeConfigFolder();
     // One step of endOnRequest, from the event loop, until nothing modal is left.
     void continueEnding();
 

@@ -24,23 +24,28 @@ MessageBoxHandler& messageBoxHandler() {
     return handler;
 }
 
+template <class Fn>
+std::optional<QString> errorOf(Fn&& fn) {
+    try {
+        std::forward<Fn>(fn)();
+    } catch (const AppError& e) {
+        return e.message();
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Out of memory");
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        // Nothing may cross the event loop, whatever was thrown.
+        return QStringLiteral("Unknown error");
+    }
+    return std::nullopt;
+}
+
 // Runs fn; an error it throws is shown in the error box once the exception is gone, so
 // the box's own event loop does not run inside the handler. Returns false when fn threw.
 template <class Fn>
 bool guarded(Fn&& fn) {
-    std::optional<QString> message;
-    try {
-        std::forward<Fn>(fn)();
-    } catch (const AppError& e) {
-        message = e.message();
-    } catch (const std::bad_alloc&) {
-        message = QStringLiteral("Out of memory");
-    } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
-    } catch (...) {
-        // Nothing may cross the event loop, whatever was thrown.
-        message = QStringLiteral("Unknown error");
-    }
+    const std::optional<QString> message = errorOf(std::forward<Fn>(fn));
     if (!message) {
         return true;
     }
@@ -104,6 +109,10 @@ void setMessageBoxHandler(MessageBoxHandler handler) {
 
 bool runGuarded(const std::function<void()>& fn) {
     return guarded(fn);
+}
+
+std::optional<QString> errorThrownBy(const std::function<void()>& fn) {
+    return errorOf(fn);
 }
 
 GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}

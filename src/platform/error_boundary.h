@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace brevolta {
 
@@ -27,6 +28,9 @@ void setMessageBoxHandler(MessageBoxHandler handler);
 
 // Runs fn and shows any error it throws in the error box; returns false when it threw.
 bool runGuarded(const std::function<void()>& fn);
+// Runs fn and returns the message of any error it throws, as the error box would say it,
+// without showing it; nothing when fn ran through.
+std::optional<QString> errorThrownBy(const std::function<void()>& fn);
 
 // Connects a signal to a handler of receiver through runGuarded: an error the handler raises
 // ends in the error box and never unwinds through Qt's signal delivery, so the signal's other
