@@ -104,7 +104,7 @@ void FindBar::openBar() {
 void FindBar::showBar() {
     if (isHidden()) {
         show();
-        startSearch(textOffset(view_->document(), view_->readingPosition()));
+        startSearch(readingOffset());
     }
 }
 
@@ -176,9 +176,7 @@ void FindBar::textOrCaseChanged() {
     if (isHidden()) {
         return;
     }
-    const RichDocument& doc = view_->document();
-    const qsizetype from =
-        currentIsSelected() ? current_->start : textOffset(doc, view_->readingPosition());
+    const qsizetype from = currentIsSelected() ? current_->start : readingOffset();
     current_.reset();
     startSearch(from);
     pending_ = Pending{true, from};
@@ -189,7 +187,7 @@ void FindBar::documentReplaced() {
     current_.reset();
     pending_.reset();
     if (!isHidden()) {
-        startSearch(textOffset(view_->document(), view_->readingPosition()));
+        startSearch(readingOffset());
     }
 }
 
@@ -276,6 +274,10 @@ qsizetype FindBar::moveStart(bool forward) const {
     if (currentIsSelected()) {
         return forward ? current_->start + 1 : current_->start;
     }
+    return readingOffset();
+}
+
+qsizetype FindBar::readingOffset() const {
     return textOffset(view_->document(), view_->readingPosition());
 }
 

@@ -39,9 +39,9 @@ public:
 
     // Shows the bar with the focus in its field and the field's text selected.
     void openBar();
-    // The next and the previous match; a closed bar opens for them, the focus staying put.
     // Hides the bar; the marks go, the current match stays selected, the focus goes to the view.
     void closeBar();
+    // The next and the previous match; a closed bar opens for them, the focus staying put.
     void findNext();
     void findPrevious();
 
@@ -79,6 +79,8 @@ private:
     void resolvePending();
     void goTo(qsizetype index);
     void move(bool forward);
+    // The offset in the text of the view's reading place.
+    qsizetype readingOffset() const;
     // The offset in the text a move starts from: around the current match while the view
     // still shows it selected, else the reading place.
     qsizetype moveStart(bool forward) const;
