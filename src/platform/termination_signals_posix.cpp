@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <csignal>
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,11 +31,6 @@ void onTerminationSignal(int signalNumber) {
         [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
     }
     errno = savedErrno;
-}
-
-bool makeNonBlocking(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
 }  // namespace
@@ -71,14 +65,11 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
         return;  // another object holds the signals
     }
     auto listener = std::make_unique<Listener>();
-    // A socket pair rather than a pipe: both ends close on exec, so a program started from
-    // here inherits neither.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, listener->fds.data()) != 0) {
+    // Both ends close on exec, so a program started from here inherits neither. Neither
+    // blocks: the handler must never wait, and the event loop reads until nothing is left.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0,
+                     listener->fds.data()) != 0) {
         listener->fds = {-1, -1};
-        return;
-    }
-    // The handler must never block, and the event loop reads until nothing is left.
-    if (!makeNonBlocking(listener->fds[0]) || !makeNonBlocking(listener->fds[1])) {
         return;
     }
     writeEnd.store(listener->fds[1]);
