@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 namespace brevolta {
@@ -62,18 +63,16 @@ void LayoutCache::trim() {
 }
 
 void LayoutCache::dropParagraph(qsizetype p) {
-    std::erase_if(cache_, [this, p](const auto& item) {
-        if (item.first.para != p) {
-            return false;
-        }
-        cachedChars_ -= item.second.length;
-        return true;
-    });
+    dropParagraphs(p, p + 1);
 }
 
 void LayoutCache::dropFrom(qsizetype from) {
-    std::erase_if(cache_, [this, from](const auto& item) {
-        if (item.first.para < from) {
+    dropParagraphs(from, std::numeric_limits<qsizetype>::max());
+}
+
+void LayoutCache::dropParagraphs(qsizetype from, qsizetype end) {
+    std::erase_if(cache_, [this, from, end](const auto& item) {
+        if (item.first.para < from || item.first.para >= end) {
             return false;
         }
         cachedChars_ -= item.second.length;

@@ -69,6 +69,8 @@ private:
     const QTextCharFormat& charFormat(std::uint32_t index);
     QFont fontFor(const TextFormat& f) const;
     void build(Entry& e, PieceRef r);
+    // Drops the layouts of paragraphs from..end-1.
+    void dropParagraphs(qsizetype from, qsizetype end);
 
     const RichDocument& doc_;
     const PieceIndex& pieces_;
