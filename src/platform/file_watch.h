@@ -22,7 +22,6 @@ public:
     void watch(const QByteArray& nativePath);
     void stop();
     bool isWatching() const { return timer_.isActive(); }
-    const QByteArray& path() const { return path_; }
 
 Q_SIGNALS:
     void changed();
