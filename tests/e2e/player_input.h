@@ -126,6 +126,17 @@ inline bool setClipboardText(const QString& text) {
            waitFor([&] { return clipboardText() == text; }, 10000);
 }
 
+// Waits until a copy has put something other than kNothingCopied (which the test puts on the
+// X clipboard before the keys) there; text is what the clipboard held last.
+inline bool waitForCopied(QString& text) {
+    return waitFor(
+        [&] {
+            text = clipboardText();
+            return !text.isEmpty() && text != kNothingCopied;
+        },
+        10000);
+}
+
 // The view's whole text as the player gets it: Ctrl+A and Ctrl+C where the focus is, then the
 // X clipboard, one line per paragraph, the empty lines at the end left out.
 inline QStringList copyView(Display& display, Window window) {
@@ -133,13 +144,7 @@ inline QStringList copyView(Display& display, Window window) {
     EXPECT_TRUE(display.pressKey(window, QStringLiteral("ctrl+a")));
     EXPECT_TRUE(display.pressKey(window, QStringLiteral("ctrl+c")));
     QString text;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            text = clipboardText();
-            return !text.isEmpty() && text != kNothingCopied;
-        },
-        10000))
-        << "nothing was copied";
+    EXPECT_TRUE(waitForCopied(text)) << "nothing was copied";
     QStringList lines = text.remove(u'\r').split(u'\n');
     while (!lines.isEmpty() && lines.constLast().isEmpty()) {
         lines.removeLast();

@@ -106,13 +106,7 @@ TEST(PlayerSession, CopyPartOfTheViewAndPandocReadsItsRtfAsThePlainText) {
     ASSERT_TRUE(setClipboardText(kNothingCopied));
     ASSERT_TRUE(display.pressKey(*window, QStringLiteral("ctrl+c")));
     QString plain;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            plain = clipboardText();
-            return !plain.isEmpty() && plain != kNothingCopied;
-        },
-        10000))
-        << "nothing was copied";
+    ASSERT_TRUE(waitForCopied(plain)) << "nothing was copied";
     EXPECT_EQ(plain.remove(u'\r'), QStringLiteral("Вася] Привет, {мир}! Путь: C:\\Games\\Logs\\\n"
                                                   "Latin text, кириллица: \\par {\\b} }{\n"
                                                   "Соединение установлено. Ёлка, №5"));
@@ -168,13 +162,7 @@ TEST(PlayerSession, FindAWordCopyTheMatchAndEscOnlyClosesTheBar) {
     ASSERT_TRUE(xdotool(
         {QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("ctrl+c")}));
     QString copied;
-    EXPECT_TRUE(waitFor(
-        [&] {
-            copied = clipboardText();
-            return copied != kNothingCopied && !copied.isEmpty();
-        },
-        10000))
-        << "nothing was copied";
+    EXPECT_TRUE(waitForCopied(copied)) << "nothing was copied";
     EXPECT_EQ(copied, QStringLiteral("ПРИВЕТ"));
     EXPECT_TRUE(display.isViewable(*window));
     EXPECT_EQ(display.wmState(*window), NormalState);
