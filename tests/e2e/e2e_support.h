@@ -398,4 +398,14 @@ inline QStringList fileLines(const QString& path) {
     return lines;
 }
 
+// The value of a key in a file's lines (fileLines), or a null text where it has none.
+inline QString keyValue(const QStringList& lines, const QString& key) {
+    for (const QString& line : lines) {
+        if (line.startsWith(key + u'=')) {
+            return line.mid(key.size() + 1);
+        }
+    }
+    return {};
+}
+
 }  // namespace brevolta::e2e

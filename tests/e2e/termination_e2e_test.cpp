@@ -41,16 +41,6 @@ const char* signalName(int signalNumber) {
     }
 }
 
-// The value of a key in the file's lines, or a null text where it has none.
-QString value(const QStringList& lines, const QString& key) {
-    for (const QString& line : lines) {
-        if (line.startsWith(key + u'=')) {
-            return line.mid(key.size() + 1);
-        }
-    }
-    return {};
-}
-
 enum class Place { Shown, InTray, SettingsOpen };
 
 struct Case {
@@ -121,9 +111,9 @@ TEST_P(EndBySignalTest, WritesThisRunsSettingsAndExitsWithZero) {
     const QStringList config = fileLines(folder.path(QStringLiteral("config.ini")));
     ASSERT_FALSE(config.isEmpty()) << "no config.ini";
     EXPECT_EQ(config.constFirst(), QStringLiteral("[Form]"));
-    EXPECT_EQ(value(config, QStringLiteral("WinState")), QStringLiteral("wsNormal"));
-    EXPECT_EQ(value(config, QStringLiteral("WinWidth")), QString::number(chosen.width()));
-    EXPECT_EQ(value(config, QStringLiteral("WinHeight")), QString::number(chosen.height()));
+    EXPECT_EQ(keyValue(config, QStringLiteral("WinState")), QStringLiteral("wsNormal"));
+    EXPECT_EQ(keyValue(config, QStringLiteral("WinWidth")), QString::number(chosen.width()));
+    EXPECT_EQ(keyValue(config, QStringLiteral("WinHeight")), QString::number(chosen.height()));
     EXPECT_EQ(config.constLast(), QStringLiteral("font_name=Arial"));
     EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("temp.rtf"))));
 }
@@ -185,7 +175,8 @@ TEST(EndBySignal, AReadOnlyConfigKeepsTheProgramWithTheErrorBoxUntilALaterSignal
     ASSERT_TRUE(program->waitForFinished(20000)) << "the later signal did not end the program";
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0);
-    EXPECT_EQ(value(fileLines(configPath), QStringLiteral("WinState")), QStringLiteral("wsNormal"));
+    EXPECT_EQ(keyValue(fileLines(configPath), QStringLiteral("WinState")),
+              QStringLiteral("wsNormal"));
 }
 
 // The desktop's session manager: tests/support/session_manager.cpp, driven by lines.
@@ -278,8 +269,8 @@ TEST(EndBySession, TheLogoutsSaveWritesConfigAndItsEndEndsTheProgram) {
         << "the program did not save for the session";
     // Saved, and still there until the session ends: another program may yet cancel it.
     QStringList config = fileLines(configPath);
-    EXPECT_EQ(value(config, QStringLiteral("WinWidth")), QString::number(chosen.width()));
-    EXPECT_EQ(value(config, QStringLiteral("WinHeight")), QString::number(chosen.height()));
+    EXPECT_EQ(keyValue(config, QStringLiteral("WinWidth")), QString::number(chosen.width()));
+    EXPECT_EQ(keyValue(config, QStringLiteral("WinHeight")), QString::number(chosen.height()));
     EXPECT_EQ(config.value(config.size() - 1), QStringLiteral("font_name=Arial"));
     EXPECT_EQ(program->state(), QProcess::Running);
     EXPECT_TRUE(display.isViewable(*window));
@@ -289,8 +280,8 @@ TEST(EndBySession, TheLogoutsSaveWritesConfigAndItsEndEndsTheProgram) {
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0);
     config = fileLines(configPath);
-    EXPECT_EQ(value(config, QStringLiteral("WinWidth")), QString::number(chosen.width()));
-    EXPECT_EQ(value(config, QStringLiteral("WinState")), QStringLiteral("wsNormal"));
+    EXPECT_EQ(keyValue(config, QStringLiteral("WinWidth")), QString::number(chosen.width()));
+    EXPECT_EQ(keyValue(config, QStringLiteral("WinState")), QStringLiteral("wsNormal"));
 }
 
 }  // namespace

@@ -61,12 +61,9 @@ std::string closeAndReadWinState(Display& display, Window window, QProcess& prog
     display.requestClose(window);
     EXPECT_TRUE(program.waitForFinished(20000)) << "the close request did not end the program";
     EXPECT_EQ(program.exitCode(), 0);
-    for (const QString& line : fileLines(folder.path(QStringLiteral("config.ini")))) {
-        if (line.startsWith(QStringLiteral("WinState="))) {
-            return line.mid(9).toStdString();
-        }
-    }
-    return {};
+    return keyValue(fileLines(folder.path(QStringLiteral("config.ini"))),
+                    QStringLiteral("WinState"))
+        .toStdString();
 }
 
 TEST(TrayEndToEnd, OnAStatusNotifierItemTrayALeftClickBringsTheWindowBack) {
