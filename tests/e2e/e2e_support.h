@@ -159,65 +159,37 @@ public:
     // The main window of the given process: the one with the program's caption, on screen
     // (or, with onScreen false, made but perhaps not shown).
     std::optional<Window> findWindow(qint64 pid, int timeoutMs, bool onScreen = true) {
-        std::optional<Window> found;
-        waitFor(
-            [&] {
-                found = search(XDefaultRootWindow(display_), [&](Window w) {
-                    return ownedBy(w, pid) && name(w) == kCaption && (!onScreen || isViewable(w));
-                });
-                return found.has_value();
-            },
-            timeoutMs);
-        return found;
+        return waitForWindow(timeoutMs, [&](Window w) {
+            return ownedBy(w, pid) && name(w) == kCaption && (!onScreen || isViewable(w));
+        });
     }
 
     // The program's icon in an X11 system tray: its small window there, on screen.
     std::optional<Window> findTrayIcon(qint64 pid, int timeoutMs) {
-        std::optional<Window> found;
-        waitFor(
-            [&] {
-                found = search(XDefaultRootWindow(display_), [&](Window w) {
-                    XWindowAttributes a{};
-                    return ownedBy(w, pid) && name(w) != kCaption &&
-                           XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable &&
-                           a.width <= 64 && a.height <= 64;
-                });
-                return found.has_value();
-            },
-            timeoutMs);
-        return found;
+        return waitForWindow(timeoutMs, [&](Window w) {
+            XWindowAttributes a{};
+            return ownedBy(w, pid) && name(w) != kCaption &&
+                   XGetWindowAttributes(display_, w, &a) && a.map_state == IsViewable &&
+                   a.width <= 64 && a.height <= 64;
+        });
     }
 
     // A window of the given process on screen, other than the main window, whose title
     // (_NET_WM_NAME, UTF-8) is name: a dialog or a message box.
     std::optional<Window> findWindowTitled(qint64 pid, const QString& title, int timeoutMs) {
-        std::optional<Window> found;
-        waitFor(
-            [&] {
-                found = search(XDefaultRootWindow(display_), [&](Window w) {
-                    return ownedBy(w, pid) && isViewable(w) && utf8Name(w) == title;
-                });
-                return found.has_value();
-            },
-            timeoutMs);
-        return found;
+        return waitForWindow(timeoutMs, [&](Window w) {
+            return ownedBy(w, pid) && isViewable(w) && utf8Name(w) == title;
+        });
     }
 
     // A popup of the given process on screen (a menu): a window the window manager does not
     // frame.
     std::optional<Window> findPopup(qint64 pid, int timeoutMs) {
-        std::optional<Window> found;
-        waitFor(
-            [&] {
-                found = search(XDefaultRootWindow(display_), [&](Window w) {
-                    XWindowAttributes a{};
-                    return ownedBy(w, pid) && XGetWindowAttributes(display_, w, &a) &&
-                           a.map_state == IsViewable && a.override_redirect;
-                });
-                return found.has_value();
-            },
-            timeoutMs);
-        return found;
+        return waitForWindow(timeoutMs, [&](Window w) {
+            XWindowAttributes a{};
+            return ownedBy(w, pid) && XGetWindowAttributes(display_, w, &a) &&
+                   a.map_state == IsViewable && a.override_redirect;
+        });
     }
 
     // The window's size on the X server.
@@ -305,6 +277,20 @@ public:
     }
 
 private:
+    // The first window in the tree that matches, looked for again until one does or timeoutMs
+    // have passed.
+    template <typename Match>
+    std::optional<Window> waitForWindow(int timeoutMs, const Match& match) {
+        std::optional<Window> found;
+        waitFor(
+            [&] {
+                found = search(XDefaultRootWindow(display_), match);
+                return found.has_value();
+            },
+            timeoutMs);
+        return found;
+    }
+
     template <typename Match>
     std::optional<Window> search(Window window, const Match& match) {
         if (match(window)) {
