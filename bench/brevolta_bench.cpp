@@ -423,10 +423,8 @@ std::unique_ptr<MainWindow> startWindow(ViewerState& state, const QString& appDi
     window->showAtStart();
     check(QTest::qWaitForWindowExposed(window.get()), "the main window was not exposed");
     QApplication::setActiveWindow(window.get());
-    for (int i = 0; i < 50 && !window->firstActivationDone(); ++i) {
-        QTest::qWait(20);
-    }
-    check(window->firstActivationDone(), "the main window was never activated");
+    check(QTest::qWaitFor([&] { return window->firstActivationDone(); }, 1000),
+          "the main window was never activated");
     return window;
 }
 
