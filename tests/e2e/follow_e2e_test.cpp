@@ -34,13 +34,11 @@ TEST(Follow, LinesAnotherProgramAppendsAreShown) {
     Display display;
     ASSERT_TRUE(display.isOpen()) << "no X display";
     ProgramFolder folder;
-    const QString logs = folder.path(QStringLiteral("logs")) + u'/';
-    ASSERT_TRUE(QDir().mkpath(logs));
+    const QString logs = makeLogsFolder(folder);
+    ASSERT_FALSE(logs.isEmpty());
     const QString today = logs + QStringLiteral("today.log");
     writeCp1251(logs + QStringLiteral("earlier.log"), QStringLiteral("<say> Вчера\r\n"));
     writeCp1251(today, QStringLiteral("<say> Доброе утро\r\n"));
-    writeCp1251(folder.path(QStringLiteral("config.ini")),
-                QStringLiteral("[Form]\r\nPathDir_log=") + logs + QStringLiteral("\r\n"));
     const QString scratch = folder.path(QStringLiteral("written.tmp"));
 
     auto program = folder.start();

@@ -168,4 +168,17 @@ inline void writeCp1251(const QString& path, const QString& text) {
     file.write(toCp1251(text));
 }
 
+// A logs folder in the program folder, which config.ini names as the one to read; its path
+// with a slash at the end, or an empty text (and a failure) where it could not be made.
+inline QString makeLogsFolder(const ProgramFolder& folder) {
+    const QString logs = folder.path(QStringLiteral("logs")) + u'/';
+    if (!QDir().mkpath(logs)) {
+        ADD_FAILURE() << "cannot make " << logs.toStdString();
+        return {};
+    }
+    writeCp1251(folder.path(QStringLiteral("config.ini")),
+                QStringLiteral("[Form]\r\nPathDir_log=") + logs + QStringLiteral("\r\n"));
+    return logs;
+}
+
 }  // namespace brevolta::e2e

@@ -15,15 +15,13 @@ TEST(PlayerSession, ChooseFilterHideRestoreAndReadTheView) {
     Display display;
     ASSERT_TRUE(display.isOpen()) << "no X display";
     ProgramFolder folder;
-    const QString logs = folder.path(QStringLiteral("logs")) + u'/';
-    ASSERT_TRUE(QDir().mkpath(logs));
+    const QString logs = makeLogsFolder(folder);
+    ASSERT_FALSE(logs.isEmpty());
     writeCp1251(logs + QStringLiteral("alpha.log"),
                 QStringLiteral("<say> Доброе утро\r\n<clan> Привет клану\r\n"));
     writeCp1251(logs + QStringLiteral("beta.log"),
                 QStringLiteral("<clan> Привет из беты\r\n<war> Атака на замок\r\n"
                                "<say> Всем привет\r\n<clan> Сбор у ворот\r\n"));
-    writeCp1251(folder.path(QStringLiteral("config.ini")),
-                QStringLiteral("[Form]\r\nPathDir_log=") + logs + QStringLiteral("\r\n"));
 
     const QString word = QStringLiteral("Привет");
     ASSERT_TRUE(giveLettersKeys(word));
@@ -78,16 +76,14 @@ TEST(PlayerSession, CopyPartOfTheViewAndPandocReadsItsRtfAsThePlainText) {
     Display display;
     ASSERT_TRUE(display.isOpen()) << "no X display";
     ProgramFolder folder;
-    const QString logs = folder.path(QStringLiteral("logs")) + u'/';
-    ASSERT_TRUE(QDir().mkpath(logs));
+    const QString logs = makeLogsFolder(folder);
+    ASSERT_FALSE(logs.isEmpty());
     writeCp1251(logs + QStringLiteral("alpha.log"), QStringLiteral("<say> Доброе утро\r\n"));
     writeCp1251(logs + QStringLiteral("beta.log"),
                 QStringLiteral("<clan> [Вася] Привет, {мир}! Путь: C:\\Games\\Logs\\\r\n"
                                "<say> Latin text, кириллица: \\par {\\b} }{\r\n"
                                "<system> Соединение установлено. Ёлка, №5\r\n"
                                "<info> Эта строка не выделена\r\n"));
-    writeCp1251(folder.path(QStringLiteral("config.ini")),
-                QStringLiteral("[Form]\r\nPathDir_log=") + logs + QStringLiteral("\r\n"));
 
     auto program = folder.start();
     const auto window = display.findWindow(program->processId(), 30000);
@@ -131,14 +127,12 @@ TEST(PlayerSession, FindAWordCopyTheMatchAndEscOnlyClosesTheBar) {
     Display display;
     ASSERT_TRUE(display.isOpen()) << "no X display";
     ProgramFolder folder;
-    const QString logs = folder.path(QStringLiteral("logs")) + u'/';
-    ASSERT_TRUE(QDir().mkpath(logs));
+    const QString logs = makeLogsFolder(folder);
+    ASSERT_FALSE(logs.isEmpty());
     writeCp1251(logs + QStringLiteral("alpha.log"), QStringLiteral("<say> Доброе утро\r\n"));
     writeCp1251(logs + QStringLiteral("beta.log"),
                 QStringLiteral("<clan> Привет из беты\r\n<war> Атака на замок\r\n"
                                "<say> Всем привет\r\n<info> ПРИВЕТ от сервера\r\n"));
-    writeCp1251(folder.path(QStringLiteral("config.ini")),
-                QStringLiteral("[Form]\r\nPathDir_log=") + logs + QStringLiteral("\r\n"));
 
     const QString word = QStringLiteral("привет");
     ASSERT_TRUE(giveLettersKeys(word));
