@@ -36,11 +36,9 @@ TEST_P(AppendedLinesTest, HandsOnCompleteLinesAsTheWholeTextHasThem) {
     const SplitCase& c = GetParam();
     AppendedLines lines;
     lines.reset(c.parts[0]);
-    QByteArray whole = c.parts[0];
     std::vector<QByteArray> taken;
     for (std::size_t i = 1; i < c.parts.size(); ++i) {
         taken.push_back(lines.take(c.parts[i]));
-        whole += c.parts[i];
     }
     EXPECT_EQ(taken, c.taken);
     EXPECT_EQ(lines.waiting(), c.waiting);
