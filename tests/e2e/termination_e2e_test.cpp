@@ -9,6 +9,7 @@
 #include <QSize>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 
 #include <sys/stat.h>
@@ -28,19 +29,6 @@ constexpr QPoint kProgramMenu{30, 10};
 // have written it.
 const QSize kChosenSize{960, 720};
 
-const char* signalName(int signalNumber) {
-    switch (signalNumber) {
-        case SIGTERM:
-            return "TERM";
-        case SIGINT:
-            return "INT";
-        case SIGHUP:
-            return "HUP";
-        default:
-            return "other";
-    }
-}
-
 enum class Place { Shown, InTray, SettingsOpen };
 
 struct Case {
@@ -52,7 +40,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
     const char* place = info.param.place == Place::Shown    ? "Shown"
                         : info.param.place == Place::InTray ? "InTray"
                                                             : "SettingsOpen";
-    return std::string(signalName(info.param.signalNumber)) + place;
+    return std::string(::sigabbrev_np(info.param.signalNumber)) + place;
 }
 
 class EndBySignalTest : public ::testing::TestWithParam<Case> {};

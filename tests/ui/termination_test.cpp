@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -24,17 +25,9 @@
 namespace brevolta::testing {
 namespace {
 
-const char* signalName(int signalNumber) {
-    switch (signalNumber) {
-        case SIGTERM:
-            return "SIGTERM";
-        case SIGINT:
-            return "SIGINT";
-        case SIGHUP:
-            return "SIGHUP";
-        default:
-            return "another signal";
-    }
+// "SIGTERM" for SIGTERM, as the C library abbreviates it.
+std::string signalName(int signalNumber) {
+    return std::string("SIG") + ::sigabbrev_np(signalNumber);
 }
 
 // What a signal did before the test, given back at its end whatever the test left.
@@ -86,7 +79,7 @@ TEST_P(TerminationSignalsTest, ArrivesFromTheEventLoopOnceForEachSignal) {
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignalsTest,
                          ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& p) {
-                             return std::string(signalName(p.param));
+                             return signalName(p.param);
                          });
 
 void markingHandler(int) {}
