@@ -65,7 +65,8 @@ Recycled& recycled() {
     return instance;
 }
 
-// The pages of [begin, end) that lie wholly inside it go back to the system.
+}  // namespace
+
 void releasePagesBetween(char* begin, char* end) {
     constexpr std::uintptr_t kPage = 4096;
     const auto first = (reinterpret_cast<std::uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
@@ -74,8 +75,6 @@ void releasePagesBetween(char* begin, char* end) {
         ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
     }
 }
-
-}  // namespace
 
 void recycleLargeBuffer(QByteArray&& buffer) {
     QByteArray taken = std::move(buffer);

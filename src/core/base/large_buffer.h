@@ -44,6 +44,10 @@ void returnLargeBlocksToTheSystem();
 // the small blocks a large job leaves behind, in the heap of every thread that worked on it.
 void returnFreedMemoryToTheSystem();
 
+// The whole pages inside [begin, end) go back to the system; they read as zeros if touched
+// again.
+void releasePagesBetween(char* begin, char* end);
+
 // Advises huge pages for the whole pages inside [data, data + size); a hint, nothing more.
 void adviseHugePages(void* data, std::size_t size);
 

@@ -4,8 +4,6 @@
 #include "core/base/parallel.h"
 #include "core/logview/rtf_serial_reader.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -190,17 +188,6 @@ struct PieceOut {
     void endParagraph(const TextFormat& format) { shape.endParagraph(format); }
 };
 
-// Page-aligned inside [begin, end): the pages a buffer no longer needs there go back to the
-// system, and read as zeros if touched again.
-void releasePages(char* begin, char* end) {
-    constexpr std::uintptr_t kPage = 4096;
-    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
-    const auto last = reinterpret_cast<std::uintptr_t>(end) & ~(kPage - 1);
-    if (last > first) {
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-    }
-}
-
 }  // namespace
 
 std::optional<bool> readRtfInPieces(QByteArrayView bytes, RichDocument& out, int pieces,
@@ -301,14 +288,14 @@ std::optional<bool> readRtfInPieces(QByteArrayView bytes, RichDocument& out, int
         o.spans.writeTo(dest + places[i], bytes.data());
         o.spans.release();
         if (owned != nullptr && i + 1 < used) {
-            releasePages(dest + places[i] + o.shape.end(), dest + places[i + 1]);
+            releasePagesBetween(dest + places[i] + o.shape.end(), dest + places[i + 1]);
         }
     });
     if (owned != nullptr) {
         // What lies after the text goes back to the system, and stays room to grow in place:
         // a followed log adds to the document it shows.
         text.truncate(places.back() + read[used - 1].out->shape.end());
-        releasePages(text.data() + text.size() + 1, text.data() + text.capacity());
+        releasePagesBetween(text.data() + text.size() + 1, text.data() + text.capacity());
     }
     std::vector<DocumentShape> shapes;
     shapes.reserve(used);
