@@ -36,18 +36,9 @@ void ParagraphIndex::truncate(qsizetype count) {
         return;
     }
     const qsizetype open = count - 1;
-    const Block& b = blockOf(open);
     // Where the open paragraph's length was written: everything from there on goes.
-    const std::uint8_t* in = lengths_.data() + b.from;
-    qsizetype start = b.start;
-    auto gap = firstGapFrom(b.first);
-    for (qsizetype q = b.first; q < open; ++q) {
-        start += readLength(in);
-        if (gap != gaps_.end() && gap->paragraph == q) {
-            start += gap->size;
-            ++gap;
-        }
-    }
+    const std::uint8_t* in = nullptr;
+    const qsizetype start = walkTo(open, in);
     lengths_.resize(static_cast<std::size_t>(in - lengths_.data()));
     while (blocks_.size() > 1 && blocks_.back().first > open) {
         blocks_.pop_back();
@@ -133,12 +124,9 @@ std::vector<ParagraphIndex::Gap>::const_iterator ParagraphIndex::firstGapFrom(qs
                             [](const Gap& g, qsizetype v) { return g.paragraph < v; });
 }
 
-qsizetype ParagraphIndex::start(qsizetype p) const {
-    if (p == count_ - 1) {
-        return lastStart_;
-    }
+qsizetype ParagraphIndex::walkTo(qsizetype p, const std::uint8_t*& in) const {
     const Block& b = blockOf(p);
-    const std::uint8_t* in = lengths_.data() + b.from;
+    in = lengths_.data() + b.from;
     qsizetype start = b.start;
     if (gaps_.empty()) {
         for (qsizetype q = b.first; q < p; ++q) {
@@ -157,19 +145,18 @@ qsizetype ParagraphIndex::start(qsizetype p) const {
     return start;
 }
 
+qsizetype ParagraphIndex::start(qsizetype p) const {
+    if (p == count_ - 1) {
+        return lastStart_;
+    }
+    const std::uint8_t* in = nullptr;
+    return walkTo(p, in);
+}
+
 ParagraphIndex::Span ParagraphIndex::closedSpan(qsizetype p) const {
     Q_ASSERT(p < count_ - 1);
-    const Block& b = blockOf(p);
-    const std::uint8_t* in = lengths_.data() + b.from;
-    qsizetype start = b.start;
-    auto gap = gaps_.empty() ? gaps_.end() : firstGapFrom(b.first);
-    for (qsizetype q = b.first; q < p; ++q) {
-        start += readLength(in);
-        if (gap != gaps_.end() && gap->paragraph == q) {
-            start += gap->size;
-            ++gap;
-        }
-    }
+    const std::uint8_t* in = nullptr;
+    const qsizetype start = walkTo(p, in);
     return {start, readLength(in)};
 }
 

@@ -111,6 +111,9 @@ private:
     // The block that holds paragraph p, and the first gap at or after its first paragraph.
     const Block& blockOf(qsizetype p) const;
     std::vector<Gap>::const_iterator firstGapFrom(qsizetype p) const;
+    // Paragraph p's start, walked to from the start of its block; `in` is left where p's
+    // length is (p < count() - 1), or where the next would be written (the open paragraph).
+    qsizetype walkTo(qsizetype p, const std::uint8_t*& in) const;
     static qsizetype readLength(const std::uint8_t*& p);
     void writeLength(qsizetype length);
     // A gap after the paragraph closed, or a new block after it.
