@@ -79,10 +79,9 @@ std::uint64_t memoryLimit() {
     return (static_cast<std::uint64_t>(info.totalram) + info.totalswap) * info.mem_unit;
 }
 
-// Reads into buffer until it is full or the file ends; returns the bytes read or -errno.
-// With an offset of 0 or more it reads from there and leaves the file's own position alone,
-// so several threads can read pieces of one file at once.
-qsizetype readInto(int fd, char* buffer, qsizetype size, qsizetype offset = -1) {
+}  // namespace
+
+qsizetype readInto(int fd, char* buffer, qsizetype size, qsizetype offset) {
     qsizetype done = 0;
     while (done < size) {
         const std::size_t want = std::min(static_cast<std::size_t>(size - done), kMaxIoChunk);
@@ -102,6 +101,8 @@ qsizetype readInto(int fd, char* buffer, qsizetype size, qsizetype offset = -1) 
     }
     return done;
 }
+
+namespace {
 
 // Reads the first size bytes of the file into buffer, a large file in pieces by several
 // threads; returns the bytes read (fewer when the file ended early) or -errno.

@@ -44,6 +44,12 @@ struct FileIdentity {
 QByteArray readWholeFile(const QByteArray& nativePath, FileIdentity& identity,
                          const std::function<void()>& opened = {});
 
+// Reads into buffer until it is full or the file ends, going on where a signal broke a
+// read off; returns the bytes read or -errno. With an offset of 0 or more it reads from there
+// and leaves the file's own position alone, so several threads can read pieces of one file
+// at once.
+qsizetype readInto(int fd, char* buffer, qsizetype size, qsizetype offset = -1);
+
 // A native path as the player reads it: each of its names as fileNameText reads it.
 QString nativePathText(QByteArrayView nativePath);
 

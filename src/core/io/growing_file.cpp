@@ -38,20 +38,9 @@ private:
 // The bytes at [offset, offset + size), fewer where the file ends first; nullopt on an error.
 std::optional<QByteArray> readAt(int fd, qsizetype offset, qsizetype size) {
     QByteArray out(size, Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, out.data() + done, static_cast<std::size_t>(size - done),
-                                  static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += n;
+    const qsizetype done = readInto(fd, out.data(), size, offset);
+    if (done < 0) {
+        return std::nullopt;
     }
     out.resize(done);
     return out;
