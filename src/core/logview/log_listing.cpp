@@ -49,6 +49,25 @@ bool isDirectory(int dirFd, const dirent* entry) {
     return S_ISDIR(st.st_mode);
 }
 
+// The names in a folder that keep(name) takes, folders and links to them left out; none
+// where the folder cannot be read.
+template <typename Keep>
+QByteArrayList fileNamesIn(const char* folder, Keep&& keep) {
+    QByteArrayList found;
+    DIR* dir = opendir(folder);
+    if (dir == nullptr) {
+        return found;
+    }
+    const int fd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        if (keep(entry->d_name) && !isDirectory(fd, entry)) {
+            found.append(QByteArray(entry->d_name));
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
 // The names sorted as a file manager shows them. The collation is ICU's, which Qt is built
 // with, so it needs no locale installed on the machine. Names that collate alike ("a.log",
 // "A.log") keep one fixed order, that of their bytes.
@@ -78,20 +97,7 @@ void sortLikeAFileManager(QByteArrayList& found) {
 }  // namespace
 
 void ListLogFiles(const QString& folder, QByteArrayList& names) {
-    const QByteArray path = QFile::encodeName(folder);
-    DIR* dir = opendir(path.constData());
-    if (dir == nullptr) {
-        return;
-    }
-    const int fd = dirfd(dir);
-    QByteArrayList found;
-    while (const dirent* entry = readdir(dir)) {
-        if (!hasLogExtension(entry->d_name) || isDirectory(fd, entry)) {
-            continue;
-        }
-        found.append(QByteArray(entry->d_name));
-    }
-    closedir(dir);
+    QByteArrayList found = fileNamesIn(QFile::encodeName(folder).constData(), hasLogExtension);
     sortLikeAFileManager(found);
     names.append(found);
 }
@@ -114,18 +120,8 @@ SaveTarget saveTarget(const QString& chosenPath) {
     const QByteArray folder =
         slash < 0 ? QByteArray(".") : native.left(std::max<qsizetype>(slash, 1));
     const QString name = fileNameText(QByteArrayView(native).sliced(slash + 1));
-    DIR* dir = opendir(folder.constData());
-    if (dir == nullptr) {
-        return {native, false};
-    }
-    const int fd = dirfd(dir);
-    QByteArrayList alike;
-    while (const dirent* entry = readdir(dir)) {
-        if (fileNameText(entry->d_name) == name && !isDirectory(fd, entry)) {
-            alike.append(QByteArray(entry->d_name));
-        }
-    }
-    closedir(dir);
+    QByteArrayList alike = fileNamesIn(
+        folder.constData(), [&name](const char* entry) { return fileNameText(entry) == name; });
     if (alike.isEmpty()) {
         return {native, false};
     }
