@@ -132,12 +132,13 @@ void forEachPiece(const RichDocument& doc, DocPosition from, DocPosition to, Vis
         std::swap(from, to);
     }
     for (qsizetype p = from.paragraph; p <= to.paragraph && p < doc.paragraphCount(); ++p) {
-        const qsizetype pStart = doc.paragraphStart(p);
-        const qsizetype pLen = doc.paragraphLength(p);
+        // Each of these walks the paragraph index: the start is that of the first run.
         const QByteArrayView text = doc.paragraphText(p);
+        const auto runs = doc.runsFor(p);
+        const qsizetype pStart = runs[0].start;
+        const qsizetype pLen = text.size();
         const qsizetype begin = p == from.paragraph ? std::min(from.offset, pLen) : 0;
         const qsizetype end = p == to.paragraph ? std::min(to.offset, pLen) : pLen;
-        const auto runs = doc.runsFor(p);
         for (qsizetype i = 0; i < runs.size(); ++i) {
             const qsizetype runStart = std::max(runs[i].start - pStart, begin);
             const qsizetype runEnd =
