@@ -476,8 +476,8 @@ struct ListPieces {
 // Two passes over the pieces of the lines, on several threads for a large text: the first
 // classifies every line and measures what it gives, the second writes each piece at its
 // own offset of a buffer sized exactly once.
-template <typename Pieces>
-QByteArray renderPieces(const Pieces& source, const ColorTexts& colors, QByteArrayView fileName) {
+QByteArray renderPieces(const ListPieces& source, const ColorTexts& colors,
+                        QByteArrayView fileName) {
     const QByteArray head = renderLogHead(colors, fileName);
 
     const int pieces = source.count();
