@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     SettingsDialog frmSettings(state, form1, &form1);
     AboutDialog frmAbaut(&form1);
     form1.setDialogs(&frmSettings, &frmAbaut);
-    QObject::connect(&terminationSignals, &TerminationSignals::received, &form1,
-                     &MainWindow::endOnRequest);
+    connectGuarded(&terminationSignals, &TerminationSignals::received, &form1,
+                   &MainWindow::endOnRequest);
     // The session manager asks first, then ends the program (a signal, or a close of the
     // window): the settings are written when it asks, in case it ends the program harder.
     QObject::connect(

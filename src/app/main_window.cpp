@@ -579,7 +579,12 @@ void MainWindow::endOnRequest() {
     }
     endRequested_ = true;
     // Never inside the caller's own handler: what is open is closed from the event loop.
-    QTimer::singleShot(0, this, &MainWindow::continueEnding);
+    continueEndingLater();
+}
+
+void MainWindow::continueEndingLater() {
+    // Inside the error guard, as every handler of the window runs.
+    QTimer::singleShot(0, this, [this] { runGuarded([this] { continueEnding(); }); });
 }
 
 void MainWindow::continueEnding() {
@@ -587,7 +592,7 @@ void MainWindow::continueEnding() {
     // A dismissed dialog's exec() returns once its loop has ended; until then the code that
     // opened it is still under way, and the close waits for it.
     if (dismissedLoopLevel_ > 0 && loopLevel >= dismissedLoopLevel_) {
-        QTimer::singleShot(0, this, &MainWindow::continueEnding);
+        continueEndingLater();
         return;
     }
     dismissedLoopLevel_ = 0;
@@ -598,7 +603,7 @@ void MainWindow::continueEnding() {
     }
     if (QWidget* popup = QApplication::activePopupWidget()) {
         popup->close();
-        QTimer::singleShot(0, this, &MainWindow::continueEnding);
+        continueEndingLater();
         return;
     }
     if (QWidget* modal = QApplication::activeModalWidget()) {
@@ -609,7 +614,7 @@ void MainWindow::continueEnding() {
         } else {
             modal->close();
         }
-        QTimer::singleShot(0, this, &MainWindow::continueEnding);
+        continueEndingLater();
         return;
     }
     endRequested_ = false;

@@ -247,6 +247,8 @@ private:
     void makeConfigFolder();
     // One step of endOnRequest, from the event loop, until nothing modal is left.
     void continueEnding();
+    // continueEnding's next step, taken from the event loop.
+    void continueEndingLater();
 
     ViewerState& state_;
     MainWindowOptions options_;
