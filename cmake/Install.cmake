@@ -11,11 +11,16 @@
 set(BREVOLTA_APP_ID example.valmora.Brevolta)
 set(BREVOLTA_ICON_SIZES 16 32 48 128 256)
 set(BREVOLTA_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
+# The metainfo's release is the project's version: the file is made from its template at
+# configure time, and what is installed and validated is the one made.
+set(BREVOLTA_METAINFO ${PROJECT_BINARY_DIR}/generated/${BREVOLTA_APP_ID}.metainfo.xml)
+configure_file(${BREVOLTA_PACKAGING_DIR}/${BREVOLTA_APP_ID}.metainfo.xml.in ${BREVOLTA_METAINFO}
+    @ONLY)
 
 install(TARGETS brevolta RUNTIME DESTINATION bin)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/base/ DESTINATION share/brevolta/base)
 install(FILES ${BREVOLTA_PACKAGING_DIR}/${BREVOLTA_APP_ID}.desktop DESTINATION share/applications)
-install(FILES ${BREVOLTA_PACKAGING_DIR}/${BREVOLTA_APP_ID}.metainfo.xml DESTINATION share/metainfo)
+install(FILES ${BREVOLTA_METAINFO} DESTINATION share/metainfo)
 foreach(size IN LISTS BREVOLTA_ICON_SIZES)
     install(FILES ${CMAKE_SOURCE_DIR}/src/resources/icons/app${size}.png
         DESTINATION share/icons/hicolor/${size}x${size}/apps
@@ -55,8 +60,7 @@ if(BREVOLTA_TESTS)
     add_test(NAME packaging.desktop_entry
         COMMAND ${DESKTOP_FILE_VALIDATE} ${BREVOLTA_PACKAGING_DIR}/${BREVOLTA_APP_ID}.desktop)
     add_test(NAME packaging.metainfo
-        COMMAND ${APPSTREAMCLI} validate --no-net
-            ${BREVOLTA_PACKAGING_DIR}/${BREVOLTA_APP_ID}.metainfo.xml)
+        COMMAND ${APPSTREAMCLI} validate --no-net ${BREVOLTA_METAINFO})
     add_test(NAME packaging.debian_package
         COMMAND ${CMAKE_SOURCE_DIR}/tests/packaging/check_package.sh
             ${CMAKE_BINARY_DIR} ${PROJECT_VERSION} ${CMAKE_SOURCE_DIR}/tests/packaging/package_files.txt)
