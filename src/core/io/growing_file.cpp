@@ -1,5 +1,7 @@
 #include "core/io/growing_file.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cerrno>
 #include <optional>
@@ -11,29 +13,6 @@
 namespace brevolta {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(const QByteArray& path) {
-        // Non-blocking, so that a pipe put at the path cannot stop the program.
-        do {
-            fd_ = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        } while (fd_ < 0 && errno == EINTR);
-    }
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    bool isOpen() const { return fd_ >= 0; }
-    int get() const { return fd_; }
-
-private:
-    int fd_ = -1;
-};
 
 // The bytes at [offset, offset + size), fewer where the file ends first; nullopt on an error.
 std::optional<QByteArray> readAt(int fd, qsizetype offset, qsizetype size) {
@@ -65,27 +44,32 @@ void GrowingFile::clear() {
 }
 
 GrowingFile::Look GrowingFile::look() {
-    const Descriptor file(path_);
-    if (!file.isOpen()) {
+    // Non-blocking, so that a pipe put at the path cannot stop the program.
+    int fd = -1;
+    do {
+        fd = ::open(path_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
         return {Change::Missing, {}};
     }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         return {Change::Missing, {}};
     }
     if (FileIdentity{st.st_dev, st.st_ino} != identity_ || st.st_size < size_) {
         return {Change::Changed, {}};
     }
     // The bytes read before must still be there; the first and the last few stand for all.
-    if (readAt(file.get(), 0, head_.size()) != head_ ||
-        readAt(file.get(), size_ - tail_.size(), tail_.size()) != tail_) {
+    if (readAt(fd, 0, head_.size()) != head_ ||
+        readAt(fd, size_ - tail_.size(), tail_.size()) != tail_) {
         return {Change::Changed, {}};
     }
     if (st.st_size == size_) {
         return {Change::None, {}};
     }
     const std::optional<QByteArray> appended =
-        readAt(file.get(), size_, static_cast<qsizetype>(st.st_size) - size_);
+        readAt(fd, size_, static_cast<qsizetype>(st.st_size) - size_);
     if (!appended) {
         return {Change::Missing, {}};
     }
