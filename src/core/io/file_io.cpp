@@ -273,15 +273,18 @@ QByteArray readWholeFile(const QByteArray& nativePath) {
     return readWholeFile(nativePath, identity);
 }
 
+int openForReading(const QByteArray& nativePath) {
+    return openRetrying(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
 QByteArray readWholeFile(const QByteArray& nativePath, FileIdentity& identity,
                          const std::function<void()>& opened) {
     const QString shown = fullPath(nativePathText(nativePath));
     auto cannotOpen = [&shown](const QString& reason) {
         return AppError(cannotOpenFileMessage(shown, reason));
     };
-    // Non-blocking, so that opening a pipe returns at once and is then refused below.
-    const int fd =
-        openRetrying(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // A pipe opens at once and is refused below.
+    const int fd = openForReading(nativePath);
     if (fd < 0) {
         throw cannotOpen(systemErrorReason(errno));
     }

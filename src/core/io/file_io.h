@@ -44,6 +44,11 @@ struct FileIdentity {
 QByteArray readWholeFile(const QByteArray& nativePath, FileIdentity& identity,
                          const std::function<void()>& opened = {});
 
+// Opens a native path for reading, going on where a signal broke the open off; returns the
+// descriptor or -1 with errno set. Non-blocking, so that a pipe put at the path returns at
+// once instead of stopping the program; the caller checks what it opened.
+int openForReading(const QByteArray& nativePath);
+
 // Reads into buffer until it is full or the file ends, going on where a signal broke a
 // read off; returns the bytes read or -errno. With an offset of 0 or more it reads from there
 // and leaves the file's own position alone, so several threads can read pieces of one file

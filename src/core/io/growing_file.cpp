@@ -3,10 +3,8 @@
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,11 +42,7 @@ void GrowingFile::clear() {
 }
 
 GrowingFile::Look GrowingFile::look() {
-    // Non-blocking, so that a pipe put at the path cannot stop the program.
-    int fd = -1;
-    do {
-        fd = ::open(path_.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openForReading(path_);
     if (fd < 0) {
         return {Change::Missing, {}};
     }
