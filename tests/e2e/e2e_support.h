@@ -130,8 +130,14 @@ private:
 };
 
 // Runs xdotool with the given arguments on the test's display; true when it succeeded.
+// xdotool reads the letters of what it types through the C library's locale, which is plain
+// ASCII where none is set (minimal systems, containers, cron): it runs in C.UTF-8, which
+// every Debian system has, whatever the caller's locale.
 inline bool xdotool(const QStringList& arguments) {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.start(QStringLiteral("xdotool"), arguments);
     return process.waitForFinished(20000) && process.exitStatus() == QProcess::NormalExit &&
