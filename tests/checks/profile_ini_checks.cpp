@@ -60,12 +60,14 @@ bool sameIgnoringAsciiCase(QByteArrayView a, QByteArrayView b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// True when the line (without its end) sets the key: "key=value", blanks around the key.
+// True when the line (without its end) is the key's: "key=value" with blanks around the
+// key, or the key alone with no '='.
 bool isLineOfKey(QByteArrayView line, QByteArrayView key) {
     const QByteArrayView content = trimmedBlanks(withoutLineEnd(line));
     const qsizetype equals = content.indexOf('=');
-    return equals > 0 && !content.startsWith(';') && !content.startsWith('[') &&
-           sameIgnoringAsciiCase(trimmedBlanks(content.first(equals)), key);
+    const QByteArrayView name = equals >= 0 ? content.first(equals) : content;
+    return !content.startsWith(';') && !content.startsWith('[') &&
+           sameIgnoringAsciiCase(trimmedBlanks(name), key);
 }
 
 struct IniKey {

@@ -358,6 +358,8 @@ TEST_F(ConfigFile, SavingKeepsEverythingElseOfTheFile) {
               "winstate=wsNormal\n"
               "WinLeft=12\n"
               "Foreign=1\n"
+              // a comment is a line of its section, as to the system's profile functions
+              "; about txt\n"
               "WinTop=272\r\n"
               "WinHeight=669\r\n"
               "WinWidth=891\r\n"
@@ -366,7 +368,6 @@ TEST_F(ConfigFile, SavingKeepsEverythingElseOfTheFile) {
               "Pan_logs_percent=14\r\n"
               "Pan_edit_logs_percent=49\r\n"
               "PathDir_log=\r\n"
-              "; about txt\n"
               "[txt]\n"
               "color_say=123\n"
               "extra\n"

@@ -60,21 +60,33 @@ struct KeyPlace {
     bool insertAfterLineEnd = true;
 
     bool keyFound = false;
-    // The key's line without its line end, the key as the file spells it, and its value.
+    // The key's line without its line end, the key as the file spells it, and its value. A
+    // line of the key alone, with no '=', has no value: it reads as a missing key, and a
+    // write gives it one.
     qsizetype lineBegin = 0;
     qsizetype lineEnd = 0;
     QByteArrayView fileKey;
+    bool hasValue = false;
     QByteArrayView value;
 };
 
+// The UTF-8 mark an editor may put at the start of the file; the name of the first section
+// begins after it.
+constexpr QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
+
 // One pass over the text. Lines end at CR LF, CR or LF; only the first section of the name
 // counts, and in it the first line of the key, so the scan stops there or at the next section.
+// The names are looked for without the blanks around them, as in the file. Every line that
+// is not blank counts, a comment too: the classic functions know no comments, so a line
+// ";k=1" is the key ";k", and a new key goes after a section's last comment.
 KeyPlace locate(QByteArrayView text, QByteArrayView section, QByteArrayView key) {
     KeyPlace place;
+    section = trimmed(section);
+    key = trimmed(key);
     const char* const data = text.data();
     const qsizetype size = text.size();
     bool inSection = false;
-    qsizetype pos = 0;
+    qsizetype pos = text.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0;
     while (pos < size) {
         const qsizetype begin = pos;
         qsizetype end = begin;
@@ -91,14 +103,12 @@ KeyPlace locate(QByteArrayView text, QByteArrayView section, QByteArrayView key)
         pos = next;
 
         const QByteArrayView content = trimmed(text.sliced(begin, end - begin));
-        if (content.isEmpty() || content.front() == ';') {
+        if (content.isEmpty()) {
             continue;
         }
-        if (content.front() == '[') {
-            const qsizetype close = content.lastIndexOf(']');
-            if (close < 0) {
-                continue;
-            }
+        // A '[' without its ']' makes no section line: the line is one of the section's.
+        const qsizetype close = content.front() == '[' ? content.lastIndexOf(']') : -1;
+        if (close > 0) {
             if (inSection) {
                 break;
             }
@@ -117,18 +127,19 @@ KeyPlace locate(QByteArrayView text, QByteArrayView section, QByteArrayView key)
             continue;
         }
         const qsizetype equals = content.indexOf('=');
-        if (equals >= 0) {
-            const QByteArrayView name = trimmed(content.first(equals));
-            if (equalsIgnoringCase(name, key)) {
-                place.keyFound = true;
-                place.lineBegin = begin;
-                place.lineEnd = end;
-                place.fileKey = name;
+        const QByteArrayView name = equals >= 0 ? trimmed(content.first(equals)) : content;
+        if (equalsIgnoringCase(name, key)) {
+            place.keyFound = true;
+            place.lineBegin = begin;
+            place.lineEnd = end;
+            place.fileKey = name;
+            place.hasValue = equals >= 0;
+            if (place.hasValue) {
                 place.value = trimmed(content.sliced(equals + 1));
-                return place;
             }
+            return place;
         }
-        // Any other line of the section, a key without '=' included, stays before new keys.
+        // Any other line of the section stays before new keys.
         place.insertAt = next;
         place.insertAfterLineEnd = next > end;
     }
@@ -147,7 +158,7 @@ QByteArray readForLookup(const QString& path) {
 std::optional<QByteArray> lookUp(const QString& path, QByteArrayView section, QByteArrayView key) {
     const QByteArray text = readForLookup(path);
     const KeyPlace place = locate(text, section, key);
-    if (!place.keyFound) {
+    if (!place.keyFound || !place.hasValue) {
         return std::nullopt;
     }
     QByteArrayView value = place.value;
@@ -178,6 +189,9 @@ QByteArray readForRewrite(const QString& path) {
 
 QByteArray rewritten(const QByteArray& text, QByteArrayView section, QByteArrayView key,
                      QByteArrayView value) {
+    // A new section or key is written without the blanks around its name.
+    section = trimmed(section);
+    key = trimmed(key);
     const KeyPlace place = locate(text, section, key);
     const QByteArrayView all(text);
     QByteArray out;

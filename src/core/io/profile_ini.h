@@ -10,9 +10,10 @@ namespace brevolta {
 
 // A private-profile INI file, read and written the way the classic profile functions do:
 // "[Section]" lines, then "Key=Value" lines; sections and keys match without regard to case
-// (ASCII); blanks around keys and values, and between a section's brackets and its name, are
-// ignored; the first of duplicate keys wins. The file is read anew on every call, so each read
-// sees what is on disk.
+// (ASCII); blanks around keys and values, between a section's brackets and its name, and
+// around the names asked for are ignored; the first of duplicate keys wins. A comment line is
+// just another line (";k=1" is the key ";k"). The file is read anew on every call, so each
+// read sees what is on disk.
 //
 // Writing a value replaces that key's line in place and keeps every other line, section and
 // comment of the file byte for byte; a missing key is appended at the end of its section, a
