@@ -2,8 +2,6 @@
 
 #include "core/text/color_number.h"
 
-#include <QGuiApplication>
-
 #include <array>
 
 namespace brevolta {
@@ -51,15 +49,6 @@ constexpr std::array<SystemColorRole, 30> kRoles{{
 
 std::span<const SystemColorRole> systemColorRoles() {
     return kRoles;
-}
-
-QColor systemColor(int index) {
-    for (const SystemColorRole& entry : kRoles) {
-        if (entry.index == index) {
-            return QGuiApplication::palette().color(entry.group, entry.role);
-        }
-    }
-    return QColor(0, 0, 0);
 }
 
 QColor colorFromNumber(std::int32_t number) {

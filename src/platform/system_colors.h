@@ -9,7 +9,7 @@
 namespace brevolta {
 
 // Windows system colour indexes that a negative colour number can name, and the role of the
-// application palette that stands for each of them here.
+// application palette that stands for each of them where the system has no such colours.
 struct SystemColorRole {
     int index;
     QPalette::ColorGroup group;
@@ -19,8 +19,8 @@ struct SystemColorRole {
 // The whole mapping, one row per index that Windows defines (0 to 24, 26 to 30).
 std::span<const SystemColorRole> systemColorRoles();
 
-// The current colour of system colour `index` from the application palette; an index
-// Windows does not define gives black, as GetSysColor does.
+// The current colour of system colour `index`: the system's own on Windows, else from the
+// application palette; an index Windows does not define gives black, as GetSysColor does.
 QColor systemColor(int index);
 
 // The colour a colour number is drawn in: 0x00BBGGRR for 0 and up, the current system
