@@ -3,6 +3,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-release
 FUZZ_BUILD ?= build-fuzz
+WINDOWS_BUILD ?= build-windows
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 # -Werror where CI asks for it, and otherwise what the build tree has: a plain `make run` after
@@ -14,8 +15,9 @@ CLANG_TIDY_RUN ?= run-clang-tidy-14
 # The C++ files that `make format` formats and `make test` checks.
 FORMATTED  = $(shell find src tests bench fuzz cmake -name '*.cpp' -o -name '*.h')
 
-.PHONY: all deps deps-run deps-package configure configure-viewer build run package test \
-	test-core-asan bench fuzz test-fuzz-short format format-check lint clean
+.PHONY: all deps deps-run deps-package deps-windows configure configure-viewer build run package \
+	windows configure-windows test test-windows test-core-asan bench fuzz test-fuzz-short format \
+	format-check lint clean
 
 all: build
 
@@ -29,11 +31,15 @@ deps-run:
 deps-package:
 	./scripts/install-deps.sh package
 
+deps-windows:
+	./scripts/install-deps.sh windows
+
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR_FLAG)
 
-# The whole tree: the viewer, the tests and the benchmark.
+# The whole tree: the viewer, the tests and the benchmark. The tests of the Windows program
+# under Wine take it from $(WINDOWS_BUILD) (`make windows`).
 configure: deps
-	$(CONFIGURE) -DBREVOLTA_TESTS=ON
+	$(CONFIGURE) -DBREVOLTA_TESTS=ON -DBREVOLTA_WINDOWS_BUILD=$(abspath $(WINDOWS_BUILD))
 
 # The viewer needs no test tools: a new tree is made without the tests, and a tree that has
 # them (made by `make test`, which installed their tools) keeps them, so going from one
@@ -56,9 +62,31 @@ package: deps-package configure-viewer
 	cmake --build $(BUILD) -j $(JOBS) --target brevolta
 	cmake --build $(BUILD) --target package
 
-# Every test: the layout of the code, the core, widget and end-to-end tests, the core tests
-# under the sanitizers, and a short run of each fuzz target over its seeds.
-test: format-check build
+# The Windows program, cross-built against Qt for Windows (built once from Debian's source
+# into ~/.cache/brevolta, or $$BREVOLTA_CACHE): the program folder $(WINDOWS_BUILD)/Brevolta/,
+# and in $(BUILD)/ its zip brevolta-<version>-win64.zip and installer brevolta-<version>-setup.exe.
+# The same tree holds the core tests built for Windows (make test-windows).
+configure-windows: deps-windows
+	qt=$$(JOBS=$(JOBS) ./scripts/build-qt-windows.sh | tail -n 1) && \
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(WERROR_FLAG) \
+	    -DCMAKE_TOOLCHAIN_FILE=$$qt/lib/cmake/Qt6/qt.toolchain.cmake \
+	    -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/mingw-w64-x86_64.cmake \
+	    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+	    -DBREVOLTA_WEBENGINE=OFF -DBREVOLTA_TESTS=ON \
+	    -DBREVOLTA_PACKAGE_DIR=$(abspath $(BUILD))
+
+windows: configure-windows
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target windows_packages
+
+# The core tests and the INI comparison built for Windows, run under Wine.
+test-windows: windows
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
+# Every test: the layout of the code, the core, widget and end-to-end tests, the Windows
+# program's tests under Wine, the core tests under the sanitizers, and a short run of each
+# fuzz target over its seeds.
+test: format-check test-windows build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) test-core-asan
 	$(MAKE) test-fuzz-short
@@ -98,4 +126,4 @@ lint: deps build
 	$(CLANG_TIDY_RUN) -p $(BUILD) -j $(JOBS) -quiet '$(CURDIR)/src/'
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

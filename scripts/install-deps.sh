@@ -3,8 +3,11 @@
 #
 #   scripts/install-deps.sh run       building and running the viewer (make run)
 #   scripts/install-deps.sh package   that, and building its Debian package (make package)
+#   scripts/install-deps.sh windows   that of `run`, and cross-building the Windows program, its
+#                                     installer and its tests under Wine (make windows)
 #   scripts/install-deps.sh test      everything: the tests, the sanitizer and fuzz builds,
-#                                     formatting, linting, the benchmark (make test; the default)
+#                                     formatting, linting, the benchmark, the Windows program
+#                                     (make test; the default)
 #
 # Each purpose adds its own packages to those of the purposes before it. Only what is missing
 # is installed; a machine that has everything is left alone.
@@ -23,6 +26,17 @@ run_packages=(
 package_packages=(
     dpkg-dev
 )
+# The Windows program: the mingw-w64 compiler with posix threads (std::thread), apt-get source
+# for Debian's qt6-base that Qt for Windows is built from, GoogleTest's source for the core
+# tests built for Windows, Wine to run them and the program, NSIS for the installer.
+windows_packages=(
+    gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    mingw-w64-x86-64-dev
+    dpkg-dev
+    googletest
+    wine wine64
+    nsis
+)
 # The tests and the developer's tools: GoogleTest, clang for the fuzz targets and the
 # formatting and lint checks, a virtual display with a window manager, a tray, a session
 # bus and the session manager's library for the end-to-end tests, the X clipboard and pandoc
@@ -40,9 +54,13 @@ purpose=${1:-test}
 case "$purpose" in
     run) packages=("${run_packages[@]}") ;;
     package) packages=("${run_packages[@]}" "${package_packages[@]}") ;;
-    test) packages=("${run_packages[@]}" "${package_packages[@]}" "${test_packages[@]}") ;;
+    windows) packages=("${run_packages[@]}" "${windows_packages[@]}") ;;
+    test)
+        packages=("${run_packages[@]}" "${package_packages[@]}" "${windows_packages[@]}"
+            "${test_packages[@]}")
+        ;;
     *)
-        echo "usage: $0 [run|package|test]" >&2
+        echo "usage: $0 [run|package|windows|test]" >&2
         exit 2
         ;;
 esac

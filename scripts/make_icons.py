@@ -2,7 +2,8 @@
 """Draws Brevolta's pictures: a speech bubble holding three coloured chat lines.
 
 Writes the window icon in 16, 32 and 48 pixels, the menu icon in 128 and 256 pixels (the
-desktop's icon theme) and the 16-pixel tray picture into src/resources/icons/. Needs only the Python standard library:
+desktop's icon theme), the 16-pixel tray picture and the Windows program icon (app.ico: the 16, 32,
+48 and 256-pixel pictures) into src/resources/icons/. Needs only the Python standard library:
 
     python3 scripts/make_icons.py
 """
@@ -126,10 +127,28 @@ def write_png(path, rows):
         f.write(png)
 
 
+def write_ico(path, pngs):
+    """An icon file holding PNG pictures, as Windows reads them since Vista."""
+    header = struct.pack("<HHH", 0, 1, len(pngs))
+    offset = len(header) + 16 * len(pngs)
+    entries, images = b"", b""
+    for size, data in pngs:
+        side = 0 if size >= 256 else size  # 0 stands for 256
+        entries += struct.pack("<BBBBHHII", side, side, 0, 0, 1, 32, len(data), offset + len(images))
+        images += data
+    with open(path, "wb") as f:
+        f.write(header + entries + images)
+
+
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     for size, outline in ((16, 1.0), (32, 2.0), (48, 3.0), (128, 8.0), (256, 16.0)):
         write_png(os.path.join(OUT_DIR, f"app{size}.png"), draw(size, outline))
+    pngs = []
+    for size in (16, 32, 48, 256):
+        with open(os.path.join(OUT_DIR, f"app{size}.png"), "rb") as f:
+            pngs.append((size, f.read()))
+    write_ico(os.path.join(OUT_DIR, "app.ico"), pngs)
     # The tray picture sits on panels of any colour: a bolder outline keeps it apart.
     write_png(os.path.join(OUT_DIR, "tray16.png"), draw(16, 1.5))
 
