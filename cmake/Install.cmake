@@ -48,8 +48,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://valmora.example)
 # The libraries' packages come from what the executable links (dpkg-shlibdeps).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Without them Qt's own dialogs and buttons stay in English; everything else works.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# Without the translations Qt's own dialogs and buttons stay in English. Without Liberation
+# Sans, the face with Arial's metrics, the default message font "Arial" is drawn in a wider
+# face than the program is laid out for. Both only change the look; everything else works.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-liberation2")
 # The package holds the viewer alone: `make package` builds that first, not the whole tree.
 set(CMAKE_SKIP_PACKAGE_ALL_DEPENDENCY ON)
 include(CPack)

@@ -42,7 +42,10 @@ depends=$(field Depends)
 for lib in libqt6core6 libqt6gui6 libqt6widgets6; do
     [[ ", $depends," == *", $lib "* ]] || fail "Depends lacks $lib: $depends"
 done
-[[ "$(field Recommends)" == *qt6-translations-l10n* ]] || fail "Recommends: $(field Recommends)"
+recommends=$(field Recommends)
+for package in qt6-translations-l10n fonts-liberation2; do
+    [[ ", $recommends," == *", $package,"* ]] || fail "Recommends lacks $package: $recommends"
+done
 
 dpkg-deb --extract "$deb" "$work/root"
 share="$work/root/usr/share"
