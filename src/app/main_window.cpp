@@ -375,6 +375,7 @@ void MainWindow::FormCreate() {
     loadSettings(state_, RzRegIniFile1, *this);
     setFollowItem();
     referencePage_->setAppDir(state_.appDir);
+    referencePage_->setPluginDir(options_.folders.pluginDir);
 }
 
 void MainWindow::showAtStart() {

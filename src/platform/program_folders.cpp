@@ -56,6 +56,7 @@ ProgramFolders ProgramFolders::portable(const QString& appDir) {
     folders.appDir = withSeparator(appDir);
     folders.configDir = folders.appDir;
     folders.welcomeDir = folders.appDir;
+    folders.pluginDir = folders.appDir;
     return folders;
 }
 
@@ -69,6 +70,8 @@ ProgramFolders chooseProgramFolders(const QString& executableDir, const QProcess
 
     ProgramFolders folders;
     folders.appDir = withSeparator(shared);
+    folders.pluginDir =
+        withSeparator(QDir::cleanPath(bin.absoluteFilePath(QStringLiteral("../lib/brevolta"))));
     folders.configDir = withSeparator(
         baseFolder(env, QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(".config")) +
         QStringLiteral("/brevolta"));

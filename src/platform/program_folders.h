@@ -18,6 +18,9 @@ struct ProgramFolders {
     QString configDir;
     // temp.rtf passes through here while the welcome document is loaded.
     QString welcomeDir;
+    // The modules loaded at run time (the reference page's browser): the program folder, or
+    // <prefix>/lib/brevolta when installed.
+    QString pluginDir;
     // configDir and welcomeDir are the player's folders for this program alone, made (for the
     // player only) when a file is first written into them. A program folder is never made:
     // one that has gone makes the write fail.
