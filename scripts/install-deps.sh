@@ -19,10 +19,10 @@ run_packages=(
     qt6-translations-l10n
     fonts-dejavu-core fonts-liberation2
 )
-# The package: dpkg-shlibdeps finds the libraries' packages it depends on, and CPack tells
-# the executables among the package's files with `file`.
+# The package: dpkg-shlibdeps finds the libraries' packages it depends on. It is called by
+# cmake/DebianDependencies.cmake.in, not by CPack's own step, which would also need `file`.
 package_packages=(
-    dpkg-dev file
+    dpkg-dev
 )
 # The tests and the developer's tools: GoogleTest, clang for the fuzz targets and the
 # formatting and lint checks, a virtual display with a window manager, a tray, a session
