@@ -16,9 +16,11 @@ int main(int argc, char** argv) {
     // The pictures live in the widget library, which is linked statically.
     Q_INIT_RESOURCE(brevolta);
 
-    // A second instance ends at once, silently, and leaves the first alone.
+    // A second start shows no window of its own: it asks the running instance to show its
+    // window, as from the tray, and ends at once.
     InstanceMutex instanceMutex;
     if (IsAlreadyRunning(instanceMutex)) {
+        askRunningInstanceToShow();
         return 0;
     }
 
@@ -57,6 +59,9 @@ int main(int argc, char** argv) {
             form1.saveForSessionEnd([&manager] { return manager.allowsErrorInteraction(); });
         },
         Qt::DirectConnection);
+
+    ShowRequests showRequests(instanceMutex);
+    connectGuarded(&showRequests, &ShowRequests::showRequested, &form1, &MainWindow::showOnRequest);
 
     form1.showAtStart();
     app.exec();

@@ -516,6 +516,23 @@ void MainWindow::restoreFromTray() {
     activateWindow();
 }
 
+void MainWindow::showOnRequest() {
+    if (closeUnderWay() || exiting_) {
+        return;
+    }
+    if (!inTray_ && isMinimized()) {
+        // Minimized in the taskbar, where there is no tray: back in its own state.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+    }
+    restoreFromTray();
+    // A dialog open over the window stays in front of it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
 // --- Menus ----------------------------------------------------------------------------------
 
 void MainWindow::N1Click() {

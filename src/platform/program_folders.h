@@ -38,6 +38,11 @@ struct ProgramFolders {
 // or without the owner's write right).
 ProgramFolders chooseProgramFolders(const QString& executableDir, const QProcessEnvironment& env);
 
+// The player's own folder for the files of this logon: XDG_RUNTIME_DIR where it is the
+// player's (see chooseProgramFolders), else the cache folder (XDG_CACHE_HOME, ~/.cache).
+// Without a trailing separator.
+QString playersRuntimeFolder(const QProcessEnvironment& env);
+
 // The folders of this run: the running executable's folder and the process environment.
 ProgramFolders programFoldersOfThisRun();
 
