@@ -375,6 +375,7 @@ void MainWindow::FormCreate() {
     loadSettings(state_, RzRegIniFile1, *this);
     setFollowItem();
     referencePage_->setAppDir(state_.appDir);
+    referencePage_->setPluginDir(options_.folders.pluginDir);
 }
 
 void MainWindow::showAtStart() {
@@ -513,6 +514,23 @@ void MainWindow::restoreFromTray() {
     }
     raise();
     activateWindow();
+}
+
+void MainWindow::showOnRequest() {
+    if (closeUnderWay() || exiting_) {
+        return;
+    }
+    if (!inTray_ && isMinimized()) {
+        // Minimized in the taskbar, where there is no tray: back in its own state.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+    }
+    restoreFromTray();
+    // A dialog open over the window stays in front of it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 // --- Menus ----------------------------------------------------------------------------------

@@ -128,6 +128,10 @@ public:
     // The tray icon's double-click, or its left click where the tray reports no double clicks.
     void restoreFromTray();
     bool isInTray() const { return inTray_; }
+    // Another start of the program asked for the window: restored as from the tray (or from
+    // the taskbar where there is no tray), with an open dialog, and brought to the front.
+    // Nothing while the program is ending.
+    void showOnRequest();
 
     // --- SettingsHost ----------------------------------------------------------------------
     void setMessageViewFontName(const QString& family) override;

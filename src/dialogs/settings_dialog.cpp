@@ -195,8 +195,9 @@ void SettingsDialog::btn_saveClick() {
     for (std::size_t i = 0; i < all.size(); ++i) {
         state_.colors[i] = QByteArray::number(colorNumberToRgb(all[i].edit->selectedColor()));
     }
-    // A font the list does not hold, and none chosen since: the name stays as it was.
-    if (clEdit_font->currentIndex() >= 0) {
+    // A font the list does not hold, and none chosen since: the name stays as it was, also
+    // while the list shows the face that stands in for it.
+    if (clEdit_font->currentIndex() >= 0 && !clEdit_font->selectionStandsIn()) {
         state_.messageFontName = clEdit_font->selectedFontName();
         // Saved is chosen, even when the player only stepped onto the font.
         clEdit_font->addSelectedToRecent();

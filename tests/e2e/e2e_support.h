@@ -249,6 +249,17 @@ public:
                         QStringLiteral("80"), QStringLiteral("1")});
     }
 
+    // The window the window manager made the active one (_NET_ACTIVE_WINDOW), if any.
+    std::optional<Window> activeWindow() {
+        const Atom active = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+        const std::optional<unsigned long> value =
+            firstValue(XDefaultRootWindow(display_), active, XA_WINDOW);
+        if (!value || *value == None) {
+            return std::nullopt;
+        }
+        return static_cast<Window>(*value);
+    }
+
     // Whether some window owns the X11 system tray of the first screen.
     bool hasSystemTray() {
         return XGetSelectionOwner(display_, XInternAtom(display_, "_NET_SYSTEM_TRAY_S0", False)) !=

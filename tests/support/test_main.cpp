@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     Q_INIT_RESOURCE(brevolta);
+    // As the program sets it, for the browser module loaded at run time.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     brevolta::GuardedApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);
