@@ -19,8 +19,8 @@ find_file(BREVOLTA_QTBASE_RU qtbase_ru.qm
 if(NOT BREVOLTA_QTBASE_RU)
     message(FATAL_ERROR "qtbase_ru.qm was not found: install qt6-translations-l10n")
 endif()
-find_program(BREVOLTA_OBJDUMP ${CMAKE_CXX_COMPILER_TARGET}objdump
-    NAMES x86_64-w64-mingw32-objdump REQUIRED)
+find_program(BREVOLTA_OBJDUMP x86_64-w64-mingw32-objdump REQUIRED)
+find_program(BREVOLTA_STRIP x86_64-w64-mingw32-strip REQUIRED)
 find_program(BREVOLTA_MAKENSIS makensis)
 
 # The windowed program, its look (the system's own style) and nothing else of Qt's plugins:
@@ -35,7 +35,9 @@ install(FILES ${BREVOLTA_QTBASE_RU} DESTINATION translations)
 install(FILES "$<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>" DESTINATION plugins/platforms)
 install(FILES "$<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>" DESTINATION plugins/styles)
 # The DLLs the program and its plugins load, found in Qt's and the compiler's folders; those
-# of the system itself are not found there and are left out.
+# of the system itself are not found there and are left out. The names the program imports
+# are matched without regard to case, as Windows finds them ("Qt6Core.dll" in any spelling).
+# Every binary is stripped: the compiler's run-time comes with its debugging information.
 install(CODE "
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM windows+pe)
     set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL objdump)
@@ -46,11 +48,25 @@ install(CODE "
         DIRECTORIES ${BREVOLTA_WINDOWS_DLL_DIRS}
         PRE_EXCLUDE_REGEXES \"^api-ms-\" \"^ext-ms-\"
         RESOLVED_DEPENDENCIES_VAR dlls
-        UNRESOLVED_DEPENDENCIES_VAR system_dlls
-        CONFLICTING_DEPENDENCIES_PREFIX conflicting)
+        UNRESOLVED_DEPENDENCIES_VAR unresolved)
+    foreach(dir ${BREVOLTA_WINDOWS_DLL_DIRS})
+        file(GLOB present \"\${dir}/*.dll\")
+        foreach(dll IN LISTS present)
+            get_filename_component(name \"\${dll}\" NAME)
+            string(TOLOWER \"\${name}\" name)
+            list(FIND unresolved \"\${name}\" found)
+            if(found GREATER -1)
+                list(APPEND dlls \"\${dll}\")
+            endif()
+        endforeach()
+    endforeach()
+    list(REMOVE_DUPLICATES dlls)
     foreach(dll IN LISTS dlls)
         file(INSTALL \"\${dll}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")
     endforeach()
+    file(GLOB_RECURSE binaries \"\${CMAKE_INSTALL_PREFIX}/*.dll\" \"\${CMAKE_INSTALL_PREFIX}/*.exe\")
+    execute_process(COMMAND \"${BREVOLTA_STRIP}\" --strip-unneeded \${binaries}
+        COMMAND_ERROR_IS_FATAL ANY)
 ")
 
 # The folder is made anew each time, so nothing of an earlier build stays in it.

@@ -76,20 +76,20 @@ struct SeenKey {
 std::vector<SeenKey> systemView(const QString& path) {
     const QByteArray file = nativePath(path);
     std::vector<char> buffer(1 << 16);
-    const std::vector<QByteArray> sections = nameList(
-        buffer, ::GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(buffer.size()),
-                                                 file.constData()));
+    const std::vector<QByteArray> sections =
+        nameList(buffer, ::GetPrivateProfileSectionNamesA(
+                             buffer.data(), static_cast<DWORD>(buffer.size()), file.constData()));
     std::vector<SeenKey> seen;
     for (const QByteArray& section : sections) {
         const std::vector<QByteArray> keys = nameList(
-            buffer, ::GetPrivateProfileStringA(section.constData(), nullptr, "", buffer.data(),
-                                               static_cast<DWORD>(buffer.size()), file.constData()));
+            buffer,
+            ::GetPrivateProfileStringA(section.constData(), nullptr, "", buffer.data(),
+                                       static_cast<DWORD>(buffer.size()), file.constData()));
         if (keys.empty()) {
             seen.push_back({section, {}, {}});
         }
         for (const QByteArray& key : keys) {
-            seen.push_back(
-                {section, key, systemRead(path, section.constData(), key.constData())});
+            seen.push_back({section, key, systemRead(path, section.constData(), key.constData())});
         }
     }
     return seen;
@@ -177,8 +177,8 @@ TEST_F(ProfileIniAgainstSystem, ReadsWhatTheSystemReads) {
         {"duplicate keys: the first", "[Form]\r\nWinLeft=1\r\nWinLeft=2\r\n", "Form", "WinLeft"},
         {"duplicate sections: only the first", "[Form]\r\nA=1\r\n[Form]\r\nWinLeft=2\r\n", "Form",
          "WinLeft"},
-        {"duplicate sections, the key in both",
-         "[Form]\r\nWinLeft=1\r\n[Form]\r\nWinLeft=2\r\n", "Form", "WinLeft"},
+        {"duplicate sections, the key in both", "[Form]\r\nWinLeft=1\r\n[Form]\r\nWinLeft=2\r\n",
+         "Form", "WinLeft"},
         {"blanks around key and value", "[Form]\r\n  WinLeft  =  9  \r\n", "Form", "WinLeft"},
         {"tabs around key and value", "[Form]\r\n\tWinLeft\t=\t9\t\r\n", "Form", "WinLeft"},
         {"double quotes", "[Form]\r\nA=\"q v\"\r\n", "Form", "A"},
@@ -199,7 +199,11 @@ TEST_F(ProfileIniAgainstSystem, ReadsWhatTheSystemReads) {
         {"LF line ends", "[Form]\nA=1\nB=2\n", "Form", "B"},
         {"CR line ends", "[Form]\rA=1\rB=2\r", "Form", "B"},
         {"no final line end", "[Form]\r\nA=1", "Form", "A"},
-        {"NUL in the value", QByteArray("[Form]\r\nA=1\0" "2\r\n", 13), "Form", "A"},
+        {"NUL in the value",
+         QByteArray("[Form]\r\nA=1\0"
+                    "2\r\n",
+                    13),
+         "Form", "A"},
         {"key before any section", "A=0\r\n[Form]\r\nA=1\r\n", "Form", "A"},
         {"missing key", "[Form]\r\nA=1\r\n", "Form", "B"},
         {"missing section", "[Form]\r\nA=1\r\n", "txt", "A"},
@@ -210,8 +214,7 @@ TEST_F(ProfileIniAgainstSystem, ReadsWhatTheSystemReads) {
          "font_name"},
         {"value of 3000 characters, cut", "[txt]\r\nfont_name=" + kLong3000 + "\r\n", "txt",
          "font_name"},
-        {"code page 1251 value", "[txt]\r\nfont_name=\xc0\xf0\xe8\xe0\xeb\r\n", "txt",
-         "font_name"},
+        {"code page 1251 value", "[txt]\r\nfont_name=\xc0\xf0\xe8\xe0\xeb\r\n", "txt", "font_name"},
         {"the program's file",
          "[Form]\r\nWinState=wsNormal\r\nWinLeft=0x20\r\nPathDir_log=C:\\Logs\\\r\n[txt]\r\n"
          "color_clan=255\r\nfont_name=Arial\r\n",
@@ -235,13 +238,11 @@ TEST_F(ProfileIniAgainstSystem, WritesWhatTheSystemWrites) {
     const WriteCase cases[] = {
         {{"value replaced", "[Form]\r\nWinLeft=5\r\nWinTop=6\r\n", "Form", "WinLeft"}, "10"},
         {{"the file's spelling kept", "[FORM]\r\nwinleft=5\r\n", "Form", "WinLeft"}, "10"},
-        {{"blanks around the old value", "[Form]\r\n  WinLeft = 5 \r\n", "Form", "WinLeft"},
-         "10"},
+        {{"blanks around the old value", "[Form]\r\n  WinLeft = 5 \r\n", "Form", "WinLeft"}, "10"},
         {{"new key at the section's end", "[Form]\r\nA=1\r\n[txt]\r\nB=2\r\n", "Form", "C"}, "3"},
-        {{"new key before blank lines", "[Form]\r\nA=1\r\n\r\n[txt]\r\nB=2\r\n", "Form", "C"},
-         "3"},
-        {{"new key after the section's comment",
-          "[Form]\r\nA=1\r\n; note\r\n\r\n[txt]\r\nB=2\r\n", "Form", "C"},
+        {{"new key before blank lines", "[Form]\r\nA=1\r\n\r\n[txt]\r\nB=2\r\n", "Form", "C"}, "3"},
+        {{"new key after the section's comment", "[Form]\r\nA=1\r\n; note\r\n\r\n[txt]\r\nB=2\r\n",
+          "Form", "C"},
          "3"},
         {{"new key among blank lines", "[Form]\r\nA=1\r\n\r\n\r\nB=2\r\n", "Form", "C"}, "3"},
         {{"new key, the file ending in blank lines", "[Form]\r\nA=1\r\n\r\n\r\n", "Form", "C"},
@@ -272,8 +273,7 @@ TEST_F(ProfileIniAgainstSystem, WritesWhatTheSystemWrites) {
         {{"key before any section", "X=0\r\n[Form]\r\nA=1\r\n", "Form", "A"}, "2"},
         {{"value of 3000 characters", "[txt]\r\nfont_name=Arial\r\n", "txt", "font_name"},
          kLong3000},
-        {{"after a value of 3000 characters", "[txt]\r\nA=" + kLong3000 + "\r\n", "txt", "B"},
-         "1"},
+        {{"after a value of 3000 characters", "[txt]\r\nA=" + kLong3000 + "\r\n", "txt", "B"}, "1"},
         {{"the program's first exit", std::nullopt, "txt", "font_name"}, "Arial"},
     };
     const QString mine = path("mine.ini");

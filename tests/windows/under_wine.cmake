@@ -9,8 +9,7 @@ endif()
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
 add_subdirectory(${BREVOLTA_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-add_library(GTest::gtest ALIAS gtest)
-add_library(GTest::gmock ALIAS gmock)
+# GoogleTest's own build names its targets GTest::gtest and GTest::gmock as well.
 
 find_program(BREVOLTA_WINE wine REQUIRED)
 set(BREVOLTA_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)

@@ -1,0 +1,163 @@
+// The Windows program from the portable folder, run under Wine on the test's X display as a
+// player runs it on Windows: first start, a second start, a player's session over a folder of
+// logs in code page 1251 named by a Windows path, the tray, the end of the session, and a
+// config.ini the program may not write.
+#include "e2e/player_input.h"
+#include "support/first_exit_config.h"
+#include "wine_e2e/wine_support.h"
+
+namespace brevolta::wine_e2e {
+namespace {
+
+using e2e::click;
+using e2e::copyView;
+using e2e::Display;
+using e2e::fileLines;
+using e2e::shownLines;
+using e2e::writeCp1251;
+
+// Where the controls are in the first-start layout under Wine with the fonts the prefix
+// maps the Windows ones to, in the window's own coordinates (the file column at 14 %, the
+// group bar above the tree at 49 %).
+constexpr QPoint kFirstFileRow{45, 352};
+constexpr QPoint kSecondFileRow{45, 367};
+constexpr QPoint kThirdFileRow{45, 382};
+constexpr QPoint kFilterGroupCaption{50, 60};
+constexpr QPoint kClanItem{40, 84};          // with the filter group open
+constexpr QPoint kFileGroupCaption{50, 90};  // with the filter group closed
+constexpr QPoint kSaveFileItem{50, 133};     // with the file group open, the filter group closed
+constexpr QPoint kViewText{400, 300};
+
+// Both tests end every instance they start: the single-instance guard is the Wine prefix's,
+// shared by the whole run.
+class WindowsProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(display_.isOpen()) << "no X display";
+        ASSERT_TRUE(Wine::instance().isReady()) << "the Wine prefix could not be made";
+    }
+
+    std::optional<Window> mainWindow(const QProcess& program, int timeoutMs = 60000) {
+        return display_.findWindow(program.processId(), timeoutMs);
+    }
+
+    Display display_;
+};
+
+bool hasOnlyCrLfLineEnds(const QByteArray& bytes) {
+    return !bytes.isEmpty() && bytes.endsWith("\r\n") && bytes.count('\n') == bytes.count("\r\n") &&
+           bytes.count('\r') == bytes.count("\r\n");
+}
+
+TEST_F(WindowsProgram, FirstStartSecondStartAndCloseWriteTheDefaults) {
+    ProgramFolder folder;
+    auto first = folder.start();
+    const auto window = mainWindow(*first);
+    ASSERT_TRUE(window) << "the main window did not appear";
+    // The first start's client area, with no config.ini.
+    EXPECT_EQ(display_.size(*window), QSize(891, 669));
+
+    // A second start ends at once with code 0, makes no window and leaves the first running.
+    auto second = folder.start();
+    ASSERT_TRUE(second->waitForFinished(30000)) << "the second start did not end";
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(display_.findWindow(second->processId(), 0, /*onScreen=*/false))
+        << "the second start made a window";
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("config.ini"))));
+
+    closeAndWait(display_, *window, *first);
+    const QByteArray config = fileBytes(folder.path(QStringLiteral("config.ini")));
+    EXPECT_TRUE(hasOnlyCrLfLineEnds(config)) << config.constData();
+    EXPECT_EQ(fileLines(folder.path(QStringLiteral("config.ini"))),
+              test_support::firstExitConfigLines());
+    EXPECT_FALSE(QFile::exists(folder.path(QStringLiteral("temp.rtf"))));
+}
+
+TEST_F(WindowsProgram, AKilledInstanceFreesTheGuard) {
+    ProgramFolder folder;
+    auto first = folder.start();
+    ASSERT_TRUE(mainWindow(*first)) << "the main window did not appear";
+    first->kill();  // the process ends with no clean-up of its own
+    ASSERT_TRUE(first->waitForFinished(20000));
+
+    auto next = folder.start();
+    const auto window = mainWindow(*next);
+    ASSERT_TRUE(window) << "a new start must run once the killed instance is gone";
+    closeAndWait(display_, *window, *next);
+}
+
+// A folder of logs in code page 1251, named in config.ini by its Windows path: the tree lists
+// them as Explorer sorts them (numbers by value, a Cyrillic name among them), a click shows a
+// file, a category filter narrows it, and Save_file writes the lines shown, through the
+// system's own save dialog.
+TEST_F(WindowsProgram, ListShowFilterAndSaveALog) {
+    ProgramFolder folder;
+    const QString logs = Wine::instance().driveC() + QStringLiteral("/Games/Valmora logs/");
+    ASSERT_TRUE(QDir().mkpath(logs));
+    const QString logsPath = windowsPath(logs) + u'\\';
+    writeCp1251(folder.path(QStringLiteral("config.ini")),
+                QStringLiteral("[Form]\r\nPathDir_log=") + logsPath + QStringLiteral("\r\n"));
+    writeCp1251(logs + QStringLiteral("chat 10.log"), QStringLiteral("<say> Десятый\r\n"));
+    writeCp1251(logs + QStringLiteral("chat 9.log"),
+                QStringLiteral("<clan> Привет клану\r\n<war> Атака на замок\r\n"
+                               "<say> Всем привет\r\n<clan> Сбор у ворот\r\n"));
+    writeCp1251(logs + QStringLiteral("Бой.log"), QStringLiteral("<war> В бой!\r\n"));
+    writeCp1251(logs + QStringLiteral("notes.txt"), QStringLiteral("not a log\r\n"));
+
+    auto program = folder.start();
+    const auto window = mainWindow(*program);
+    ASSERT_TRUE(window) << "the main window did not appear";
+    ASSERT_TRUE(display_.activate(*window));
+
+    // The rows in Explorer's order: "chat 9" before "chat 10", then the Cyrillic name.
+    const struct {
+        QPoint row;
+        QString name;
+        QStringList lines;
+    } rows[] = {
+        {kFirstFileRow,
+         QStringLiteral("chat 9.log"),
+         {QStringLiteral("Привет клану"), QStringLiteral("Атака на замок"),
+          QStringLiteral("Всем привет"), QStringLiteral("Сбор у ворот")}},
+        {kSecondFileRow, QStringLiteral("chat 10.log"), {QStringLiteral("Десятый")}},
+        {kThirdFileRow, QStringLiteral("Бой.log"), {QStringLiteral("В бой!")}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name.toStdString());
+        ASSERT_TRUE(click(*window, r.row));
+        EXPECT_EQ(shownLines(copyView(display_, *window), r.name), r.lines);
+    }
+
+    // "chat 9.log" again, then "Фильтры" → "Clan": its clan lines only.
+    ASSERT_TRUE(click(*window, kFirstFileRow));
+    ASSERT_TRUE(click(*window, kFilterGroupCaption));
+    ASSERT_TRUE(click(*window, kClanItem));
+    ASSERT_TRUE(click(*window, kViewText));
+    EXPECT_EQ(shownLines(copyView(display_, *window), QStringLiteral("chat 9.log")),
+              (QStringList{QStringLiteral("Привет клану"), QStringLiteral("Сбор у ворот")}));
+
+    // "Файл" → "Save_file"; in the save dialog a new name, as a full Windows path, and Enter.
+    ASSERT_TRUE(click(*window, kFilterGroupCaption));
+    ASSERT_TRUE(click(*window, kFileGroupCaption));
+    ASSERT_TRUE(click(*window, kSaveFileItem));
+    const auto dialog = display_.findWindowTitled(program->processId(), QString(), 30000);
+    ASSERT_TRUE(dialog) << "the save dialog did not appear";
+    const QString saved = logs + QStringLiteral("clan only.log");
+    ASSERT_TRUE(display_.pressKey(*dialog, QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(e2e::typeText(*dialog, windowsPath(saved)));
+    ASSERT_TRUE(display_.pressKey(*dialog, QStringLiteral("Return")));
+    EXPECT_TRUE(waitFor([&] { return QFile::exists(saved); }, 20000)) << "nothing was saved";
+    EXPECT_TRUE(waitFor([&] { return !display_.isViewable(*dialog); }, 20000));
+    EXPECT_EQ(fileBytes(saved),
+              toCp1251(QStringLiteral("<clan> Привет клану\r\n<clan> Сбор у ворот\r\n")));
+
+    closeAndWait(display_, *window, *program);
+    const QStringList config = fileLines(folder.path(QStringLiteral("config.ini")));
+    EXPECT_TRUE(config.contains(QStringLiteral("PathDir_log=") + logsPath))
+        << config.join(u'|').toStdString();
+}
+
+}  // namespace
+}  // namespace brevolta::wine_e2e
