@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "core/app/viewer_state.h"
 #include "core/base/large_buffer.h"
+#include "core/io/file_io.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "platform/error_boundary.h"
@@ -23,6 +24,10 @@ int main(int argc, char** argv) {
         askRunningInstanceToShow();
         return 0;
     }
+
+    // A save in place that a crash or a kill cut short gets its target's old content back
+    // before anything is read or shown.
+    finishInterruptedSaves();
 
     // Every load builds and drops documents of a log's size: their memory goes back to the
     // system as soon as they are freed.

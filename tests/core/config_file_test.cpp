@@ -4,6 +4,7 @@
 #include "core/io/file_io.h"
 #include "core/io/profile_ini.h"
 
+#include "support/system_faults.h"
 #include "support/without_root_rights.h"
 
 #include <gtest/gtest.h>
@@ -436,13 +437,14 @@ TEST_F(ConfigFile, FailedSaveKeepsTheStreams) {
 
 TEST_F(ConfigFile, ReadOnlyConfigKeepsTheStreams) {
     put("[Form]\r\n");
-    // Root saves as "nobody": the folder is open to everyone, the file read-only.
+    // Root saves as "nobody": the folder is open to everyone, the file read-only (on Windows:
+    // the read-only attribute, which refuses everyone by itself).
     ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(ini_.path()).constData(), 0444), 0);
     load();
     {
         const WithoutRootRights rights;
-        ASSERT_TRUE(rights.inEffect());
+        ASSERT_TRUE(rights.inEffect() || !test_support::kHasPosixRights);
         EXPECT_THROW(save(), AppError);
     }
     EXPECT_FALSE(streamsReleased());
@@ -451,23 +453,24 @@ TEST_F(ConfigFile, ReadOnlyConfigKeepsTheStreams) {
 
 // Lets a number of writes through, then fails every later one.
 int writesLeft = 0;
-ssize_t failAfterSomeWrites(int fd, const void* data, std::size_t size) {
+std::int64_t failAfterSomeWrites(int fd, const char* data, std::int64_t size, os::Error& error) {
     if (writesLeft <= 0) {
-        errno = ENOSPC;
+        error = ENOSPC;
         return -1;
     }
     --writesLeft;
-    return ::write(fd, data, size);
+    return test_support::SystemFaults::system().write(fd, data, size, error);
 }
 
 TEST_F(ConfigFile, WritesBeforeAFailureStayDone) {
     load();
-    const detail::WriteCall saved = detail::writeCall;
     // The ten [Form] keys go through; the first [txt] key fails.
     writesLeft = 10;
-    detail::writeCall = &failAfterSomeWrites;
-    EXPECT_THROW(save(), AppError);
-    detail::writeCall = saved;
+    {
+        test_support::SystemFaults faults;
+        faults.onWrite = &failAfterSomeWrites;
+        EXPECT_THROW(save(), AppError);
+    }
     EXPECT_EQ(contents(), kFirstExitFile.first(kFirstExitFile.indexOf("[txt]")));
     EXPECT_FALSE(streamsReleased());
     EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),

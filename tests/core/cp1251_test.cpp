@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
+
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,20 @@ TEST(Cp1251, EveryByteSurvivesARoundTrip) {
     const QString text = fromCp1251(all);
     EXPECT_EQ(text.size(), 256);
     EXPECT_EQ(toCp1251(text), all);
+}
+
+// The table is the system's own code page: the converter of a Qt built with ICU reads every
+// byte the same.
+TEST(Cp1251, EveryByteReadsAsTheSystemsConverterReadsIt) {
+    QStringDecoder system("windows-1251", QStringConverter::Flag::Stateless);
+    if (!system.isValid()) {
+        GTEST_SKIP() << "this Qt has no converter for code page 1251";
+    }
+    for (int b = 0; b < 256; ++b) {
+        const char byte = static_cast<char>(b);
+        EXPECT_EQ(fromCp1251(QByteArrayView(&byte, 1)), system.decode(QByteArrayView(&byte, 1)))
+            << b;
+    }
 }
 
 TEST(Cp1251, EmptyTexts) {

@@ -4,6 +4,7 @@
 #include "core/io/file_io.h"
 
 #include "support/error_message.h"
+#include "support/system_faults.h"
 #include "support/without_root_rights.h"
 
 #include <gtest/gtest.h>
@@ -272,13 +273,15 @@ TEST_F(ProfileIniTest, WritesIntegersAndBooleansAsText) {
 TEST_F(ProfileIniTest, FailedWriteNamesThePathAndKeepsTheFile) {
     put("[a]\r\nk=1\r\n");
     {
-        const detail::WriteCall saved = detail::writeCall;
-        detail::writeCall = [](int, const void*, std::size_t) -> ssize_t {
-            errno = ENOSPC;
-            return -1;
-        };
-        const QString message = messageOf([&] { ini_.writeString("a", "k", "2"); });
-        detail::writeCall = saved;
+        QString message;
+        {
+            test_support::SystemFaults faults;
+            faults.onWrite = [](int, const char*, std::int64_t, os::Error& error) {
+                error = ENOSPC;
+                return std::int64_t{-1};
+            };
+            message = messageOf([&] { ini_.writeString("a", "k", "2"); });
+        }
         EXPECT_EQ(message, QStringLiteral("Unable to write to %1").arg(iniPath()));
     }
     EXPECT_EQ(contents(), "[a]\r\nk=1\r\n");
@@ -303,6 +306,9 @@ TEST_F(ProfileIniTest, UnwritablePlacesFail) {
 }
 
 TEST_F(ProfileIniTest, ReadOnlyFileOrFolderFails) {
+    if (!test_support::kHasPosixRights) {
+        GTEST_SKIP() << "the refusals of POSIX rights";
+    }
     // Root writes as "nobody", for whom only the one refusal under test stands: first a
     // read-only file in a folder open to everyone, then a file open to everyone in a
     // read-only folder.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/io/file_io.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtGlobal>
 #ifdef BREVOLTA_WIDGET_TESTS
 #include "platform/error_boundary.h"
@@ -41,6 +45,13 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+    // Saves in place keep their journals in a folder of the run's own, not the player's, which
+    // is open to the other user a test may become.
+    const QTemporaryDir journals;
+    QFile::setPermissions(journals.path(), QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                               QFileDevice::ExeUser | QFileDevice::ReadOther |
+                                               QFileDevice::WriteOther | QFileDevice::ExeOther);
+    brevolta::setSaveJournalFolder(journals.path());
 #ifdef BREVOLTA_WIDGET_TESTS
     ::testing::UnitTest::GetInstance()->listeners().Append(new MouseAway);
 #endif

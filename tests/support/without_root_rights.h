@@ -1,5 +1,25 @@
 #pragma once
 
+#ifdef _WIN32
+
+namespace brevolta::test_support {
+
+// Windows has neither root nor POSIX rights to drop: the tests of refusals by rights skip.
+inline constexpr bool kHasPosixRights = false;
+
+inline bool runningAsRoot() {
+    return false;
+}
+
+class WithoutRootRights {
+public:
+    static bool inEffect() { return false; }
+};
+
+}  // namespace brevolta::test_support
+
+#else
+
 #include <grp.h>
 #include <unistd.h>
 
@@ -7,6 +27,8 @@
 #include <vector>
 
 namespace brevolta::test_support {
+
+inline constexpr bool kHasPosixRights = true;
 
 inline bool runningAsRoot() {
     return ::geteuid() == 0;
@@ -65,3 +87,5 @@ private:
 };
 
 }  // namespace brevolta::test_support
+
+#endif

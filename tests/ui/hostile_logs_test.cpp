@@ -5,6 +5,7 @@
 #include "main_window_fixture.h"
 
 #include "core/io/file_io.h"
+#include "support/system_faults.h"
 #include "support/without_root_rights.h"
 #include "widgets/status_pane.h"
 
@@ -477,18 +478,18 @@ int failAt = 0;
 QString watchedConfig;
 QByteArray configBeforeFailure;
 
-ssize_t diskFillingUp(int fd, const void* data, std::size_t size) {
+std::int64_t diskFillingUp(int fd, const char* data, std::int64_t size, os::Error& error) {
     ++writeCalls;
     if (writeCalls < failAt) {
-        return ::write(fd, data, size);
+        return test_support::SystemFaults::system().write(fd, data, size, error);
     }
     if (writeCalls == failAt) {
         configBeforeFailure = readBytes(watchedConfig);
         if (size > 1) {
-            return ::write(fd, data, size / 2);
+            return test_support::SystemFaults::system().write(fd, data, size / 2, error);
         }
     }
-    errno = ENOSPC;
+    error = ENOSPC;
     return -1;
 }
 
@@ -501,10 +502,6 @@ enum class ExitFault {
 
 class ExitFaultTest : public MainWindowTest, public ::testing::WithParamInterface<ExitFault> {
 protected:
-    void TearDown() override {
-        detail::writeCall = &::write;
-        MainWindowTest::TearDown();
-    }
     void SetUp() override {
         MainWindowTest::SetUp();
         writeBytes(logPath(QStringLiteral("a.log")), "<say> one\r\n");
@@ -546,9 +543,11 @@ TEST_P(ExitFaultTest, TheErrorBoxShowsAndTheProgramStaysOpenWithConfigWhole) {
             failAt = fault == ExitFault::DiskFullAtFirstWrite ? 1 : 6;
             watchedConfig = configPath();
             configBeforeFailure.clear();
-            detail::writeCall = &diskFillingUp;
-            closed = window->close();
-            detail::writeCall = &::write;
+            {
+                test_support::SystemFaults faults;
+                faults.onWrite = &diskFillingUp;
+                closed = window->close();
+            }
             break;
     }
 

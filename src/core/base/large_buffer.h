@@ -44,8 +44,8 @@ void returnLargeBlocksToTheSystem();
 // the small blocks a large job leaves behind, in the heap of every thread that worked on it.
 void returnFreedMemoryToTheSystem();
 
-// The whole pages inside [begin, end) go back to the system; they read as zeros if touched
-// again.
+// The whole pages inside [begin, end) go back to the system; what they held is lost (they
+// read as zeros on Linux, as anything on Windows, if touched again).
 void releasePagesBetween(char* begin, char* end);
 
 // Advises huge pages for the whole pages inside [data, data + size); a hint, nothing more.

@@ -4,9 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <sys/types.h>
-
-#include <cstddef>
+#include <cstdint>
 #include <functional>
 
 namespace brevolta {
@@ -19,8 +17,11 @@ namespace brevolta {
 QString cannotOpenFileMessage(const QString& path, const QString& reason);
 QString cannotCreateFileMessage(const QString& path, const QString& reason);
 
-// The system's text for an errno value, e.g. "No such file or directory".
-QString systemErrorReason(int errnoValue);
+// The system's text for an error code (errno on POSIX, GetLastError() on Windows), e.g. "No
+// such file or directory", without a full stop at its end.
+QString systemErrorReason(int error);
+// The error code of the last call of this thread that failed.
+int lastSystemError();
 
 // Reads a whole regular file. Only a regular file is a log: a folder, a pipe or a device
 // fails with the open error (opening a pipe would block the program forever). Other
@@ -29,10 +30,11 @@ QByteArray readWholeFile(const QString& path);
 QByteArray readWholeFile(const QByteArray& nativePath);
 
 // Which file a path named when it was opened: a file replaced under the same name, or
-// renamed away and another put in its place, has another identity.
+// renamed away and another put in its place, has another identity. The device and the inode
+// on POSIX, the volume's serial number and the file's index on Windows.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 
     bool operator==(const FileIdentity&) const = default;
 };
@@ -45,14 +47,17 @@ QByteArray readWholeFile(const QByteArray& nativePath, FileIdentity& identity,
                          const std::function<void()>& opened = {});
 
 // Opens a native path for reading, going on where a signal broke the open off; returns the
-// descriptor or -1 with errno set. Non-blocking, so that a pipe put at the path returns at
-// once instead of stopping the program; the caller checks what it opened.
+// descriptor or -1 (the error in lastSystemError()). Non-blocking, so that a pipe put at the
+// path returns at once instead of stopping the program; the caller checks what it opened.
+// Other programs may go on writing, renaming and deleting the file while it is open.
 int openForReading(const QByteArray& nativePath);
+// Closes what openForReading opened.
+void closeFile(int fd);
 
 // Reads into buffer until it is full or the file ends, going on where a signal broke a
-// read off; returns the bytes read or -errno. With an offset of 0 or more it reads from there
-// and leaves the file's own position alone, so several threads can read pieces of one file
-// at once.
+// read off; returns the bytes read or -error. With an offset of 0 or more it reads from there,
+// so several threads can read pieces of one file at once; the file's own position is then
+// left alone on POSIX and moved on Windows.
 qsizetype readInto(int fd, char* buffer, qsizetype size, qsizetype offset = -1);
 
 // A native path as the player reads it: each of its names as fileNameText reads it.
@@ -75,11 +80,26 @@ void replaceFileSafely(const QString& path, QByteArrayView bytes);
 // refuses the player a new file (its rights, a sticky folder) or a new file should not take
 // the target's place (a target with other hard links, which must keep seeing it), the
 // existing target is written in place once the whole new content is ready, with its room on
-// the disk made first, so a full disk leaves its old content whole. Any other failure to make
-// the new file (a full disk, a quota, too many open files) is reported as the create error
-// and leaves the target as it was.
+// the disk made first, so a full disk leaves its old content whole, and its old content kept
+// in a journal until the new one is whole, so a crash leaves one or the other. Any other
+// failure to make the new file (a full disk, a quota, too many open files) is reported as the
+// create error and leaves the target as it was.
+//
+// A target reached through a symbolic link is the link's target, the link stays; a link in a
+// sticky folder that every user may write is followed only where it is the player's or the
+// folder owner's, as Linux follows links when opening a file (otherwise the create error
+// "Permission denied").
 void saveFileSafely(const QString& path, QByteArrayView bytes);
 void saveFileSafely(const QByteArray& nativePath, QByteArrayView bytes);
+
+// Where saves in place keep their journals: a folder of the player's alone, made when first
+// needed. By default the program's folder in the player's data folder; set it once at start
+// (tests: a folder of their own).
+void setSaveJournalFolder(const QString& folder);
+
+// Puts back the old content of every target whose save in place was cut short (a crash, a
+// kill, a power cut) and removes the journals. Call at start, before any file is read.
+void finishInterruptedSaves();
 
 // "Cannot write to file "<path>". <reason>".
 QString cannotWriteFileMessage(const QString& path, const QString& reason);
@@ -104,20 +124,5 @@ private:
     int fd_ = -1;
     QByteArray buffer_;
 };
-
-namespace detail {
-
-// The system calls the readers and writers go through; tests replace them to make a call
-// fail.
-using WriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
-using SyncCall = int (*)(int fd);
-using OpenCall = int (*)(const char* name, int flags, mode_t mode);
-using FallocateCall = int (*)(int fd, int mode, off_t offset, off_t length);
-extern WriteCall writeCall;
-extern SyncCall syncCall;
-extern OpenCall openCall;
-extern FallocateCall fallocateCall;
-
-}  // namespace detail
 
 }  // namespace brevolta

@@ -1,12 +1,11 @@
 #include "core/io/growing_file.h"
 
+#include "core/io/system_files.h"
+
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <optional>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace brevolta {
 
@@ -46,12 +45,12 @@ GrowingFile::Look GrowingFile::look() {
     if (fd < 0) {
         return {Change::Missing, {}};
     }
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const auto closeFd = qScopeGuard([fd] { closeFile(fd); });
+    os::Status st;
+    if (!os::status(fd, st) || st.kind != os::Kind::Regular) {
         return {Change::Missing, {}};
     }
-    if (FileIdentity{st.st_dev, st.st_ino} != identity_ || st.st_size < size_) {
+    if (st.identity != identity_ || st.size < size_) {
         return {Change::Changed, {}};
     }
     // The bytes read before must still be there; the first and the last few stand for all.
@@ -59,11 +58,11 @@ GrowingFile::Look GrowingFile::look() {
         readAt(fd, size_ - tail_.size(), tail_.size()) != tail_) {
         return {Change::Changed, {}};
     }
-    if (st.st_size == size_) {
+    if (st.size == size_) {
         return {Change::None, {}};
     }
     const std::optional<QByteArray> appended =
-        readAt(fd, size_, static_cast<qsizetype>(st.st_size) - size_);
+        readAt(fd, size_, static_cast<qsizetype>(st.size) - size_);
     if (!appended) {
         return {Change::Missing, {}};
     }

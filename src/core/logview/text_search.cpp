@@ -1,6 +1,7 @@
 #include "core/logview/text_search.h"
 
 #include "core/base/cp1251.h"
+#include "core/base/find_bytes.h"
 #include "core/base/parallel.h"
 
 #include <QString>
@@ -81,9 +82,9 @@ private:
     static constexpr qsizetype kBlock = qsizetype{64} * 1024;
 
     qsizetype found(const char* base, qsizetype from, qsizetype bytes, qsizetype shift) const {
-        const void* hit = memmem(base + from, static_cast<std::size_t>(bytes), needle_,
-                                 static_cast<std::size_t>(n_));
-        return hit ? static_cast<const char*>(hit) - base + shift : -1;
+        const char* hit = findBytes(base + from, static_cast<std::size_t>(bytes), needle_,
+                                    static_cast<std::size_t>(n_));
+        return hit ? hit - base + shift : -1;
     }
 
     // The block of match starts [pos, pos + kBlock), and the bytes a match there reads.

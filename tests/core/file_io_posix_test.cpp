@@ -4,6 +4,7 @@
 
 #include "support/error_message.h"
 #include "support/native_names.h"
+#include "support/system_faults.h"
 #include "support/without_root_rights.h"
 
 #include <gtest/gtest.h>
@@ -28,68 +29,47 @@ namespace {
 
 using test_support::messageOf;
 using test_support::runningAsRoot;
+using test_support::SystemFaults;
 using test_support::WithoutRootRights;
 
-// Sets a syscall hook for one test; the call it replaced is back when the guard goes.
-template <typename Hook>
-[[nodiscard]] auto replaceHook(Hook& slot, Hook replacement) {
-    Hook saved = slot;
-    slot = replacement;
-    return qScopeGuard([&slot, saved] { slot = saved; });
-}
-
-ssize_t failingWrite(int, const void*, std::size_t) {
-    errno = ENOSPC;
+std::int64_t failingWrite(int, const char*, std::int64_t, os::Error& error) {
+    error = ENOSPC;
     return -1;
 }
 
-int failingSync(int) {
-    errno = EIO;
-    return -1;
+os::Error failingSync(int) {
+    return EIO;
 }
 
 // Writes three bytes at a time and is interrupted every other call.
 int writeCalls = 0;
-ssize_t choppyWrite(int fd, const void* data, std::size_t size) {
+std::int64_t choppyWrite(int fd, const char* data, std::int64_t size, os::Error& error) {
     if (++writeCalls % 2 == 0) {
-        errno = EINTR;
+        error = EINTR;
         return -1;
     }
-    return ::write(fd, data, std::min<std::size_t>(size, 3));
+    return SystemFaults::system().write(fd, data, std::min<std::int64_t>(size, 3), error);
 }
 
 // Fails once more than 10 bytes went through, so a file is left half written.
-std::size_t bytesBeforeFailure = 0;
-ssize_t failAfterTenBytes(int fd, const void* data, std::size_t size) {
+std::int64_t bytesBeforeFailure = 0;
+std::int64_t failAfterTenBytes(int fd, const char* data, std::int64_t size, os::Error& error) {
     if (bytesBeforeFailure >= 10) {
-        errno = ENOSPC;
+        error = ENOSPC;
         return -1;
     }
-    const std::size_t n = std::min<std::size_t>(size, 10 - bytesBeforeFailure);
+    const std::int64_t n = std::min<std::int64_t>(size, 10 - bytesBeforeFailure);
     bytesBeforeFailure += n;
-    return ::write(fd, data, n);
-}
-
-// Every exclusive create fails with this error: the new file beside a target cannot be made,
-// while the target itself opens as it would.
-int exclusiveCreateError = 0;
-int failingExclusiveCreate(const char* name, int flags, mode_t mode) {
-    if ((flags & O_EXCL) != 0) {
-        errno = exclusiveCreateError;
-        return -1;
-    }
-    return ::open(name, flags, mode);
+    return SystemFaults::system().write(fd, data, n, error);
 }
 
 // A file system that cannot reserve room ahead (FAT, CIFS, older NFS).
-int unsupportedFallocate(int, int, off_t, off_t) {
-    errno = EOPNOTSUPP;
-    return -1;
+os::Error unsupportedReserve(int, std::int64_t) {
+    return EOPNOTSUPP;
 }
 
-int fullDiskSync(int) {
-    errno = ENOSPC;
-    return -1;
+os::Error fullDiskSync(int) {
+    return ENOSPC;
 }
 
 // Files of the process may not grow past `bytes` while it lives; a write past it fails with
@@ -271,7 +251,8 @@ TEST_F(FileIo, NewFileGetsTheDefaultMode) {
 
 TEST_F(FileIo, WriteGoesOnAfterShortAndInterruptedWrites) {
     writeCalls = 0;
-    const auto guard = replaceHook(detail::writeCall, &choppyWrite);
+    SystemFaults faults;
+    faults.onWrite = &choppyWrite;
     writeWholeFile(path("a.log"), "0123456789abcdef");
     replaceFileSafely(path("b.log"), "fedcba9876543210");
     EXPECT_EQ(contents(path("a.log")), "0123456789abcdef");
@@ -287,7 +268,8 @@ TEST_F(FileIo, WriteErrors) {
     EXPECT_EQ(messageOf([&] { writeWholeFile(QStringLiteral("/dev/full"), "x"); }),
               QStringLiteral("Cannot write to file \"/dev/full\". No space left on device"));
     {
-        const auto guard = replaceHook(detail::writeCall, &failingWrite);
+        SystemFaults faults;
+        faults.onWrite = &failingWrite;
         EXPECT_EQ(messageOf([&] { writeWholeFile(path("full.log"), "x"); }),
                   QStringLiteral("Cannot write to file \"%1\". No space left on device")
                       .arg(path("full.log")));
@@ -332,26 +314,25 @@ TEST_F(FileIo, FailedReplaceLeavesTheTargetAndNoTemporaryFile) {
 
     struct Case {
         const char* what;
-        std::function<void()> arm;
+        std::function<void(SystemFaults&)> arm;
         QString message;
     };
     const QString full = path("config.ini");
     const Case cases[] = {
-        {"write fails at once", [] { detail::writeCall = &failingWrite; },
+        {"write fails at once", [](SystemFaults& faults) { faults.onWrite = &failingWrite; },
          QStringLiteral("Cannot write to file \"%1\". No space left on device").arg(full)},
         {"write fails half way",
-         [] {
+         [](SystemFaults& faults) {
              bytesBeforeFailure = 0;
-             detail::writeCall = &failAfterTenBytes;
+             faults.onWrite = &failAfterTenBytes;
          },
          QStringLiteral("Cannot write to file \"%1\". No space left on device").arg(full)},
-        {"flush fails", [] { detail::syncCall = &failingSync; },
+        {"flush fails", [](SystemFaults& faults) { faults.onSync = &failingSync; },
          QStringLiteral("Cannot write to file \"%1\". Input/output error").arg(full)},
     };
     for (const Case& c : cases) {
-        const auto writeGuard = replaceHook(detail::writeCall, detail::writeCall);
-        const auto syncGuard = replaceHook(detail::syncCall, detail::syncCall);
-        c.arm();
+        SystemFaults faults;
+        c.arm(faults);
         EXPECT_EQ(messageOf([&] { replaceFileSafely(full, QByteArray(100, 'n')); }), c.message)
             << c.what;
         EXPECT_EQ(contents(full), old) << c.what;
@@ -399,6 +380,29 @@ TEST_F(FileIo, ReplaceRespectsReadOnlyFilesAndFolders) {
 }
 
 // --- Saving a file the player names ----------------------------------------------------------
+
+// Makes the faults given hit the file at path alone.
+void onTargetOnly(SystemFaults& faults, const QString& path, SystemFaults::Reserve reserve,
+                  SystemFaults::Write write, SystemFaults::Sync sync) {
+    if (reserve) {
+        faults.onReserve = [=](int fd, std::int64_t size) {
+            return test_support::isFileAt(fd, path) ? reserve(fd, size)
+                                                    : SystemFaults::system().reserve(fd, size);
+        };
+    }
+    if (write) {
+        faults.onWrite = [=](int fd, const char* data, std::int64_t size, os::Error& error) {
+            return test_support::isFileAt(fd, path)
+                       ? write(fd, data, size, error)
+                       : SystemFaults::system().write(fd, data, size, error);
+        };
+    }
+    if (sync) {
+        faults.onSync = [=](int fd) {
+            return test_support::isFileAt(fd, path) ? sync(fd) : SystemFaults::system().sync(fd);
+        };
+    }
+}
 
 ino_t inodeOf(const QString& path) {
     struct stat st {};
@@ -450,12 +454,13 @@ TEST_F(FileIo, SaveWritesANameInAnyEncodingByItsBytes) {
 }
 
 // Where the file system reserves room ahead and where it cannot.
-const detail::FallocateCall kFallocateRoutes[] = {&::fallocate, &unsupportedFallocate};
+const SystemFaults::Reserve kReserveRoutes[] = {nullptr, &unsupportedReserve};
 
 TEST_F(FileIo, SaveWritesATargetWithOtherLinksInPlace) {
-    for (const detail::FallocateCall route : kFallocateRoutes) {
-        SCOPED_TRACE(route == &::fallocate ? "room reserved" : "no room reserved");
-        const auto guard = replaceHook(detail::fallocateCall, route);
+    for (const SystemFaults::Reserve& route : kReserveRoutes) {
+        SCOPED_TRACE(route ? "no room reserved" : "room reserved");
+        SystemFaults faults;
+        faults.onReserve = route;
         put(path("a.log"), "old content, longer than the new one");
         ASSERT_EQ(::link(QFile::encodeName(path("a.log")).constData(),
                          QFile::encodeName(path("b.log")).constData()),
@@ -482,23 +487,42 @@ TEST_F(FileIo, FailedSaveInPlaceNamesTheReasonAndKeepsTheOldContent) {
     const QString target = path("a.log");
     struct Case {
         const char* what;
-        detail::FallocateCall fallocate;
-        detail::WriteCall write;
-        detail::SyncCall sync;
+        SystemFaults::Reserve reserve;  // empty: the system's own call
+        SystemFaults::Write write;
+        SystemFaults::Sync sync;
         rlim_t sizeLimit;  // 0: none
         QString reason;
     };
     const Case cases[] = {
-        {"the size limit refuses the room", &::fallocate, &::write, &::fsync,
-         static_cast<rlim_t>(old.size()), QStringLiteral("File too large")},
-        {"no room reserved, the size limit refuses the first byte past the old end",
-         &unsupportedFallocate, &::write, &::fsync, static_cast<rlim_t>(old.size()),
+        {"the size limit refuses the room",
+         {},
+         {},
+         {},
+         static_cast<rlim_t>(old.size()),
          QStringLiteral("File too large")},
-        {"no room reserved, the disk fills ten bytes past the old end", &unsupportedFallocate,
-         &failAfterTenBytes, &::fsync, 0, QStringLiteral("No space left on device")},
-        {"no room reserved, the flush finds the disk full", &unsupportedFallocate, &::write,
-         &fullDiskSync, 0, QStringLiteral("No space left on device")},
-        {"nothing written at all", &::fallocate, &failingWrite, &::fsync, 0,
+        {"no room reserved, the size limit refuses the first byte past the old end",
+         &unsupportedReserve,
+         {},
+         {},
+         static_cast<rlim_t>(old.size()),
+         QStringLiteral("File too large")},
+        {"no room reserved, the disk fills ten bytes past the old end",
+         &unsupportedReserve,
+         &failAfterTenBytes,
+         {},
+         0,
+         QStringLiteral("No space left on device")},
+        {"no room reserved, the flush finds the disk full",
+         &unsupportedReserve,
+         {},
+         &fullDiskSync,
+         0,
+         QStringLiteral("No space left on device")},
+        {"nothing written at all",
+         {},
+         &failingWrite,
+         {},
+         0,
          QStringLiteral("No space left on device")},
     };
     for (const Case& c : cases) {
@@ -509,9 +533,9 @@ TEST_F(FileIo, FailedSaveInPlaceNamesTheReasonAndKeepsTheOldContent) {
                   0);
         QString message;
         {
-            const auto fallocateGuard = replaceHook(detail::fallocateCall, c.fallocate);
-            const auto writeGuard = replaceHook(detail::writeCall, c.write);
-            const auto syncGuard = replaceHook(detail::syncCall, c.sync);
+            // The faults hit the target alone, not the journal of its old content.
+            SystemFaults faults;
+            onTargetOnly(faults, target, c.reserve, c.write, c.sync);
             bytesBeforeFailure = 0;
             std::optional<FileSizeLimit> limit;
             if (c.sizeLimit != 0) {
@@ -529,7 +553,8 @@ TEST_F(FileIo, FailedSaveInPlaceNamesTheReasonAndKeepsTheOldContent) {
     ASSERT_EQ(
         ::link(QFile::encodeName(target).constData(), QFile::encodeName(path("b.log")).constData()),
         0);
-    const auto guard = replaceHook(detail::syncCall, &failingSync);
+    SystemFaults faults;
+    onTargetOnly(faults, target, {}, {}, &failingSync);
     EXPECT_EQ(messageOf([&] { saveFileSafely(target, "n"); }),
               QStringLiteral("Cannot write to file \"%1\". Input/output error").arg(target));
 }
@@ -556,11 +581,14 @@ TEST_F(FileIo, SaveWritesInPlaceOnlyWhereTheFolderRefusesANewFile) {
         SCOPED_TRACE(c.error);
         put(target, "old content");
         const ino_t inode = inodeOf(target);
-        exclusiveCreateError = c.error;
         QString message;
         QString freshMessage;
         {
-            const auto guard = replaceHook(detail::openCall, &failingExclusiveCreate);
+            // No new file in the target's folder; the journal's folder lets one be made.
+            SystemFaults faults;
+            const QByteArray folder = QFile::encodeName(dir_.path());
+            faults.failCreating([folder](const QByteArray& at) { return at.startsWith(folder); },
+                                c.error);
             message = messageOf([&] { saveFileSafely(target, "new"); });
             // A name that is not there yet has no file to write in place.
             freshMessage = messageOf([&] { saveFileSafely(path("fresh.log"), "new"); });
