@@ -13,7 +13,6 @@
 
 #include <windows.h>
 
-#include <optional>
 #include <vector>
 
 namespace brevolta {
@@ -28,14 +27,15 @@ QByteArray nativePath(const QString& path) {
     return QDir::toNativeSeparators(path).toLocal8Bit();
 }
 
-void put(const QString& path, const std::optional<QByteArray>& bytes) {
+// A null text stands for no file at all.
+void put(const QString& path, const QByteArray& bytes) {
     QFile::remove(path);
-    if (!bytes) {
+    if (bytes.isNull()) {
         return;
     }
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(*bytes), bytes->size());
+    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 QByteArray contents(const QString& path) {
@@ -98,8 +98,10 @@ std::vector<SeenKey> systemView(const QString& path) {
 std::string describe(const std::vector<SeenKey>& view) {
     std::string out;
     for (const SeenKey& k : view) {
-        out += "[" + checks::describe(k.section) + "] " + checks::describe(k.key) + " = " +
-               checks::describe(k.value) + "\n";
+        // Appended piece by piece: GCC 12 warns falsely on a chain of string additions.
+        out.append(1, '[').append(checks::describe(k.section)).append("] ");
+        out.append(checks::describe(k.key)).append(" = ").append(checks::describe(k.value));
+        out.append(1, '\n');
     }
     return out;
 }
@@ -109,10 +111,11 @@ bool operator==(const SeenKey& a, const SeenKey& b) {
 }
 
 // The file as one that both sides write would hold it: "[section]" and "key=value" lines, each
-// ending in CR LF, nothing else. Where the file already is so, both must leave the same bytes;
-// elsewhere the system may lay the file out anew (Wine drops blank lines and the blanks around
-// names when it writes), which the program's own layer does not, as it keeps every other line
-// byte for byte.
+// ending in CR LF, nothing else. Where the file already is so, and the names and the value
+// written have no blanks around them, both must leave the same bytes. Elsewhere the system may
+// lay the file out anew (Wine drops blank lines and the blanks around names, and keeps a blank
+// after a name or value it was given, which every read ignores), where the program's own layer
+// keeps every other line byte for byte.
 QByteArray plainLayout(const std::vector<SeenKey>& view) {
     QByteArray out;
     QByteArray section;
@@ -132,7 +135,7 @@ QByteArray plainLayout(const std::vector<SeenKey>& view) {
 
 struct Case {
     const char* what;
-    std::optional<QByteArray> file;  // none: no file at all
+    QByteArray file;  // null: no file at all
     const char* section;
     const char* key;
 };
@@ -207,7 +210,7 @@ TEST_F(ProfileIniAgainstSystem, ReadsWhatTheSystemReads) {
         {"key before any section", "A=0\r\n[Form]\r\nA=1\r\n", "Form", "A"},
         {"missing key", "[Form]\r\nA=1\r\n", "Form", "B"},
         {"missing section", "[Form]\r\nA=1\r\n", "txt", "A"},
-        {"missing file", std::nullopt, "Form", "A"},
+        {"missing file", QByteArray(), "Form", "A"},
         {"empty file", QByteArray(""), "Form", "A"},
         {"UTF-8 mark", "\xEF\xBB\xBF[Form]\r\nA=1\r\n", "Form", "A"},
         {"value of 2047 characters", "[txt]\r\nfont_name=" + QByteArray(2047, 'f') + "\r\n", "txt",
@@ -250,7 +253,7 @@ TEST_F(ProfileIniAgainstSystem, WritesWhatTheSystemWrites) {
         {{"new section", "[Form]\r\nA=1\r\n", "txt", "B"}, "2"},
         {{"new section after a last line without line end", "[Form]\r\nA=1", "txt", "B"}, "2"},
         {{"new key after a last line without line end", "[Form]\r\nA=1", "Form", "B"}, "2"},
-        {{"missing file", std::nullopt, "Form", "A"}, "1"},
+        {{"missing file", QByteArray(), "Form", "A"}, "1"},
         {{"empty file", QByteArray(""), "Form", "A"}, "1"},
         {{"comments kept", "; top\r\n[Form]\r\n; c1\r\nA=1\r\n;c2\r\n", "Form", "A"}, "2"},
         {{"duplicate keys: the first written", "[Form]\r\nA=1\r\nA=2\r\n", "Form", "A"}, "3"},
@@ -274,7 +277,7 @@ TEST_F(ProfileIniAgainstSystem, WritesWhatTheSystemWrites) {
         {{"value of 3000 characters", "[txt]\r\nfont_name=Arial\r\n", "txt", "font_name"},
          kLong3000},
         {{"after a value of 3000 characters", "[txt]\r\nA=" + kLong3000 + "\r\n", "txt", "B"}, "1"},
-        {{"the program's first exit", std::nullopt, "txt", "font_name"}, "Arial"},
+        {{"the program's first exit", QByteArray(), "txt", "font_name"}, "Arial"},
     };
     const QString mine = path("mine.ini");
     const QString theirs = path("theirs.ini");
@@ -293,7 +296,10 @@ TEST_F(ProfileIniAgainstSystem, WritesWhatTheSystemWrites) {
         EXPECT_EQ(seenMine, seenTheirs) << "the system sees our file as\n"
                                         << describe(seenMine) << "and its own as\n"
                                         << describe(seenTheirs);
-        if (c.at.file && plainLayout(before) == *c.at.file) {
+        const bool plainCall = QByteArray(c.at.section).trimmed() == c.at.section &&
+                               QByteArray(c.at.key).trimmed() == c.at.key &&
+                               c.value.trimmed() == c.value;
+        if (plainCall && !c.at.file.isNull() && plainLayout(before) == c.at.file) {
             EXPECT_EQ(contents(mine), contents(theirs));
         }
         expectSameReads(theirs);

@@ -40,5 +40,11 @@ export WINEPATH=$winepath
 # The server lingers a little after the last program, so tests that follow each other do
 # not start it anew every time.
 wineserver -p 5 >/dev/null 2>&1 || true
-wine "$@" | tr -d '\r'
-exit "${PIPESTATUS[0]}"
+# The output (and the errors) go through a file: the session's own programs, which the first
+# program under a new server starts, keep what it writes into open for as long as they run.
+output=$(mktemp)
+trap 'rm -f "$output"' EXIT
+status=0
+wine "$@" >"$output" 2>&1 || status=$?
+tr -d '\r' <"$output"
+exit "$status"
