@@ -89,7 +89,7 @@ TEST_F(WindowsProgram, AKilledInstanceFreesTheGuard) {
 }
 
 // A folder of logs in code page 1251, named in config.ini by its Windows path: the tree lists
-// them as Explorer sorts them (numbers by value, a Cyrillic name among them), a click shows a
+// them in the Linux program's order (numbers by value, a Cyrillic name among them), a click shows a
 // file, a category filter narrows it, and Save_file writes the lines shown, through the
 // system's own save dialog.
 TEST_F(WindowsProgram, ListShowFilterAndSaveALog) {
@@ -111,18 +111,19 @@ TEST_F(WindowsProgram, ListShowFilterAndSaveALog) {
     ASSERT_TRUE(window) << "the main window did not appear";
     ASSERT_TRUE(display_.activate(*window));
 
-    // The rows in Explorer's order: "chat 9" before "chat 10", then the Cyrillic name.
+    // The rows in the order of the Linux program: Cyrillic names first, as the Russian
+    // collation puts them, then "chat 9" before "chat 10", numbers by value.
     const struct {
         QPoint row;
         QString name;
         QStringList lines;
     } rows[] = {
-        {kFirstFileRow,
+        {kFirstFileRow, QStringLiteral("Бой.log"), {QStringLiteral("В бой!")}},
+        {kSecondFileRow,
          QStringLiteral("chat 9.log"),
          {QStringLiteral("Привет клану"), QStringLiteral("Атака на замок"),
           QStringLiteral("Всем привет"), QStringLiteral("Сбор у ворот")}},
-        {kSecondFileRow, QStringLiteral("chat 10.log"), {QStringLiteral("Десятый")}},
-        {kThirdFileRow, QStringLiteral("Бой.log"), {QStringLiteral("В бой!")}},
+        {kThirdFileRow, QStringLiteral("chat 10.log"), {QStringLiteral("Десятый")}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name.toStdString());
@@ -131,7 +132,7 @@ TEST_F(WindowsProgram, ListShowFilterAndSaveALog) {
     }
 
     // "chat 9.log" again, then "Фильтры" → "Clan": its clan lines only.
-    ASSERT_TRUE(click(*window, kFirstFileRow));
+    ASSERT_TRUE(click(*window, kSecondFileRow));
     ASSERT_TRUE(click(*window, kFilterGroupCaption));
     ASSERT_TRUE(click(*window, kClanItem));
     ASSERT_TRUE(click(*window, kViewText));
@@ -142,10 +143,19 @@ TEST_F(WindowsProgram, ListShowFilterAndSaveALog) {
     ASSERT_TRUE(click(*window, kFilterGroupCaption));
     ASSERT_TRUE(click(*window, kFileGroupCaption));
     ASSERT_TRUE(click(*window, kSaveFileItem));
-    const auto dialog = display_.findWindowTitled(program->processId(), QString(), 30000);
-    ASSERT_TRUE(dialog) << "the save dialog did not appear";
+    // The dialog is the window that takes the focus; its name box holds the proposed name,
+    // which End and Shift+Home select (the system's name box knows no Ctrl+A).
+    std::optional<Window> dialog;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            dialog = display_.activeWindow();
+            return dialog && *dialog != *window;
+        },
+        30000))
+        << "the save dialog did not appear";
     const QString saved = logs + QStringLiteral("clan only.log");
-    ASSERT_TRUE(display_.pressKey(*dialog, QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(display_.pressKey(*dialog, QStringLiteral("End")));
+    ASSERT_TRUE(display_.pressKey(*dialog, QStringLiteral("shift+Home")));
     ASSERT_TRUE(e2e::typeText(*dialog, windowsPath(saved)));
     ASSERT_TRUE(display_.pressKey(*dialog, QStringLiteral("Return")));
     EXPECT_TRUE(waitFor([&] { return QFile::exists(saved); }, 20000)) << "nothing was saved";

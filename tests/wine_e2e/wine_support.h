@@ -122,7 +122,7 @@ inline QString windowsPath(const QString& unixPath) {
     } else {
         path = QStringLiteral("Z:") + path;
     }
-    return QDir::toNativeSeparators(path);
+    return path.replace(u'/', u'\\');
 }
 
 // Copies a folder and everything in it; false when any file could not be copied.
