@@ -169,5 +169,83 @@ TEST_F(WindowsProgram, ListShowFilterAndSaveALog) {
         << config.join(u'|').toStdString();
 }
 
+// config.ini with the read-only attribute: the exit's write fails with the system's error box,
+// and the program stays open; once the file may be written again, the next close ends it.
+TEST_F(WindowsProgram, AReadOnlyConfigIniKeepsTheProgramOpen) {
+    ProgramFolder folder;
+    const QString configPath = folder.path(QStringLiteral("config.ini"));
+    const QByteArray before = "[Form]\r\nWinState=wsNormal\r\n";
+    {
+        QFile config(configPath);
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(before);
+    }
+    // Wine gives a file whose owner may not write it the read-only attribute.
+    ASSERT_TRUE(QFile::setPermissions(configPath, QFile::ReadOwner | QFile::ReadGroup));
+
+    auto program = folder.start();
+    const auto window = mainWindow(*program);
+    ASSERT_TRUE(window) << "the main window did not appear";
+    display_.requestClose(*window);
+
+    // The error box: Ctrl+C copies its title, its text and its button.
+    const auto box =
+        display_.findWindowTitled(program->processId(), QStringLiteral("brevolta"), 30000);
+    ASSERT_TRUE(box) << "no error box";
+    ASSERT_TRUE(e2e::setClipboardText(e2e::kNothingCopied));
+    ASSERT_TRUE(display_.pressKey(*box, QStringLiteral("ctrl+c")));
+    QString copied;
+    ASSERT_TRUE(e2e::waitForCopied(copied)) << "the box copied nothing";
+    EXPECT_TRUE(copied.remove(u'\r').split(u'\n').contains(QStringLiteral("Unable to write to ") +
+                                                           windowsPath(configPath) + u'.'))
+        << copied.toStdString();
+    ASSERT_TRUE(display_.pressKey(*box, QStringLiteral("Return")));
+    EXPECT_TRUE(waitFor([&] { return !display_.isViewable(*box); }, 10000));
+    EXPECT_TRUE(display_.isViewable(*window));
+    EXPECT_EQ(program->state(), QProcess::Running);
+    EXPECT_EQ(fileBytes(configPath), before);
+
+    ASSERT_TRUE(QFile::setPermissions(configPath, QFile::ReadOwner | QFile::WriteOwner));
+    closeAndWait(display_, *window, *program);
+    EXPECT_TRUE(fileLines(configPath).contains(QStringLiteral("WinLeft=5")));
+}
+
+// The end of the Windows session (the system's query and end-session messages, which
+// wineboot -e sends as a logoff does): the settings are saved before the program is ended.
+TEST_F(WindowsProgram, TheEndOfTheSessionSavesTheSettings) {
+    ProgramFolder folder;
+    auto program = folder.start();
+    const auto window = mainWindow(*program);
+    ASSERT_TRUE(window) << "the main window did not appear";
+    ASSERT_TRUE(Wine::instance().run(QStringLiteral("wineboot"), {QStringLiteral("-e")}));
+    EXPECT_TRUE(program->waitForFinished(30000)) << "the program outlived the session";
+    EXPECT_EQ(fileLines(folder.path(QStringLiteral("config.ini"))),
+              test_support::firstExitConfigLines());
+}
+
+// Esc hides the program to the notification area (Wine's own, with no X11 tray on the
+// display); a double click on its icon there brings the window back.
+TEST_F(WindowsProgram, ADoubleClickOnTheTrayIconRestoresTheWindow) {
+    ProgramFolder folder;
+    auto program = folder.start();
+    const auto window = mainWindow(*program);
+    ASSERT_TRUE(window) << "the main window did not appear";
+    ASSERT_TRUE(display_.pressKey(*window, QStringLiteral("Escape")));
+    ASSERT_TRUE(waitFor([&] { return !display_.isViewable(*window); }, 10000))
+        << "Esc did not hide the window";
+
+    const auto tray = windowNamed(QStringLiteral("Wine System Tray"));
+    ASSERT_TRUE(tray) << "no notification area";
+    // The program's icon is the first there, at the left.
+    ASSERT_TRUE(
+        e2e::xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"),
+                      QString::number(*tray), QStringLiteral("10"), QStringLiteral("10"),
+                      QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                      QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+    EXPECT_TRUE(waitFor([&] { return display_.isViewable(*window); }, 10000))
+        << "the double click did not bring the window back";
+    closeAndWait(display_, *window, *program);
+}
+
 }  // namespace
 }  // namespace brevolta::wine_e2e

@@ -7,6 +7,7 @@
 
 #include <QDirIterator>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <pwd.h>
 
@@ -170,6 +171,24 @@ inline void closeAndWait(e2e::Display& display, Window window, QProcess& program
     EXPECT_TRUE(program.waitForFinished(30000)) << "the close request did not end the program";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// A window on screen with exactly this name, whichever program it is of (Wine's own
+// notification area belongs to Wine's desktop program).
+inline std::optional<Window> windowNamed(const QString& name) {
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--name"), u'^' + QRegularExpression::escape(name) + u'$'});
+    if (!search.waitForFinished(10000) || search.exitCode() != 0) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const Window window = QString::fromLatin1(search.readAllStandardOutput())
+                              .split(u'\n', Qt::SkipEmptyParts)
+                              .value(0)
+                              .toULong(&ok);
+    return ok ? std::optional<Window>(window) : std::nullopt;
 }
 
 // The file's bytes, or "(no file)".
