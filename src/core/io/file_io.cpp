@@ -334,7 +334,7 @@ void writeInPlace(const QByteArray& targetName, const QString& shown, QByteArray
     }
     const std::int64_t oldSize = status.size;
     SaveJournal journal;
-    if (const os::Error error = journal.begin(targetName, status.identity, oldSize)) {
+    if (const os::Error error = journal.begin(targetName, fd, oldSize)) {
         throw failWrite(error);
     }
     os::SystemCalls& calls = os::systemCalls();

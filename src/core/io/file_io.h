@@ -96,6 +96,7 @@ void saveFileSafely(const QByteArray& nativePath, QByteArrayView bytes);
 // needed. By default the program's folder in the player's data folder; set it once at start
 // (tests: a folder of their own).
 void setSaveJournalFolder(const QString& folder);
+QString saveJournalFolder();
 
 // Puts back the old content of every target whose save in place was cut short (a crash, a
 // kill, a power cut) and removes the journals. Call at start, before any file is read.

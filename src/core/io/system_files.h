@@ -63,6 +63,9 @@ struct Status {
     FileIdentity identity;
     // The names the file has; more than one where it is linked from elsewhere.
     std::int64_t links = 1;
+    // When the file was made, in the system's own units; 0 where the file system does not
+    // say. Tells a file from one made later that got its inode number again.
+    std::int64_t created = 0;
     // POSIX only (0 on Windows): the mode bits, the owner and the group.
     std::uint32_t mode = 0;
     std::uint32_t owner = 0;

@@ -72,6 +72,9 @@ bool statusOfHandle(HANDLE handle, Status& status) {
     status.identity = {info.dwVolumeSerialNumber,
                        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
     status.links = info.nNumberOfLinks;
+    status.created =
+        static_cast<std::int64_t>((std::uint64_t{info.ftCreationTime.dwHighDateTime} << 32) |
+                                  info.ftCreationTime.dwLowDateTime);
     return true;
 }
 
