@@ -1,6 +1,8 @@
 #include "core/io/file_io.h"
 
 #include "core/base/app_error.h"
+#include "core/io/save_journal.h"
+#include "core/io/system_files.h"
 
 #include "support/error_message.h"
 #include "support/native_names.h"
@@ -708,6 +710,33 @@ TEST_F(FileIo, AnEndlessFileIsReadNoFurtherThanALargeFileCouldBe) {
               QStringLiteral("Cannot open file \"%1\". Cannot allocate memory").arg(endless));
     // What reports no size but ends is still read whole.
     EXPECT_TRUE(readWholeFile(QStringLiteral("/proc/self/status")).contains("Name:"));
+}
+
+// A file deleted and made again under its name may get the inode number back: the journal
+// tells it from the file it was made for by the time the file was made.
+TEST_F(FileIo, AJournalLeavesAFileMadeLaterWithTheSameInodeAlone) {
+    const QString target = path("a.log");
+    put(target, "old content");
+    {
+        const int fd = os::openExisting(QFile::encodeName(target));
+        ASSERT_GE(fd, 0);
+        SaveJournal journal;
+        ASSERT_EQ(journal.begin(QFile::encodeName(target), fd, 11), 0);
+        os::close(fd);
+    }
+    const ino_t inode = inodeOf(target);
+    ASSERT_TRUE(QFile::remove(target));
+    put(target, "a new file");
+    if (inodeOf(target) != inode) {
+        GTEST_SKIP() << "the file system gave the new file another inode number";
+    }
+    os::Status status;
+    ASSERT_TRUE(os::statusOfPath(QFile::encodeName(target), status));
+    if (status.created == 0) {
+        GTEST_SKIP() << "the file system keeps no birth times";
+    }
+    finishInterruptedSaves();
+    EXPECT_EQ(contents(target), "a new file");
 }
 
 }  // namespace

@@ -44,10 +44,10 @@ protected:
         return QDir(dir_.path())
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     }
-    // No new file can be made in the test's folder; the journals' folder still takes them.
-    void refuseNewFiles(SystemFaults& faults) const {
-        const QByteArray folder = os::nativePath(dir_.path());
-        faults.failCreating([folder](const QByteArray& at) { return at.startsWith(folder); },
+    // No new file can be made beside a target; the journals' folder still takes them.
+    static void refuseNewFiles(SystemFaults& faults) {
+        const QByteArray journals = os::nativePath(saveJournalFolder());
+        faults.failCreating([journals](const QByteArray& at) { return !at.startsWith(journals); },
                             test_support::kAccessDenied);
     }
 
@@ -176,10 +176,11 @@ TEST_F(FileLayer, AJournalLeftBehindRestoresOnlyTheFileItWasMadeFor) {
              f.write("new co");
          },
          old},
-        {"replaced by another file since",
+        {"replaced by another file since, the old one renamed away",
          [](const QString& file) {
-             ASSERT_TRUE(QFile::remove(file));
+             ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".old")));
              put(file, "another file");
+             ASSERT_TRUE(QFile::remove(file + QStringLiteral(".old")));
          },
          "another file"},
     };

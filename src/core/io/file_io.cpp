@@ -345,7 +345,7 @@ void writeInPlace(const QByteArray& targetName, const QString& shown, QByteArray
                 calls.sync(fd);
                 journal.finish();
             } else {
-                journal.rollBack();
+                journal.rollBack(fd);
             }
         });
         if (const os::Error error = calls.reserve(fd, bytes.size());
@@ -368,7 +368,7 @@ void writeInPlace(const QByteArray& targetName, const QString& shown, QByteArray
         cutBack.dismiss();
     }
     // From here a failure puts the old content back from the journal.
-    auto rollBack = qScopeGuard([&journal] { journal.rollBack(); });
+    auto rollBack = qScopeGuard([&journal, &fd] { journal.rollBack(fd); });
     if (const os::Error error =
             os::writeAll(fd, bytes.data(), std::min<std::int64_t>(bytes.size(), oldSize))) {
         throw failWrite(error);

@@ -119,7 +119,9 @@ os::Error copy(int in, std::int64_t from, int out, std::int64_t size) {
 // Puts the old content of a journal back into its target. True when the journal may go:
 // the target has its old content again, or it is not there any more as the file the journal
 // was made for (deleted, or another file in its place), or the journal is not one of ours.
-bool restore(const QByteArray& journalPath) {
+// openTarget: the target, open for writing already (the save that fails holds it; on
+// Windows a second descriptor for writing would be refused), or -1.
+bool restore(const QByteArray& journalPath, int openTarget = -1) {
     const int journal = os::openForReading(journalPath, os::Sharing::LetOthersWrite);
     if (journal < 0) {
         return os::isMissing(os::lastError());
@@ -131,11 +133,15 @@ bool restore(const QByteArray& journalPath) {
         status.size != header.length + header.oldSize) {
         return true;
     }
-    const int target = os::openExisting(header.target);
+    const int target = openTarget >= 0 ? openTarget : os::openExisting(header.target);
     if (target < 0) {
         return os::isMissing(os::lastError());
     }
-    const auto closeTarget = qScopeGuard([target] { os::close(target); });
+    const auto closeTarget = qScopeGuard([target, openTarget] {
+        if (target != openTarget) {
+            os::close(target);
+        }
+    });
     os::Status targetStatus;
     if (!os::status(target, targetStatus)) {
         return false;
@@ -257,11 +263,11 @@ void SaveJournal::finish() {
     path_.clear();
 }
 
-void SaveJournal::rollBack() {
+void SaveJournal::rollBack(int fd) {
     if (path_.isEmpty()) {
         return;
     }
-    if (restore(path_)) {
+    if (restore(path_, fd)) {
         finish();
     }
     path_.clear();

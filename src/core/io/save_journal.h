@@ -27,9 +27,10 @@ public:
     int begin(const QByteArray& targetPath, int fd, std::int64_t oldSize);
     // The new content is whole and lasting: the journal goes.
     void finish();
-    // The save failed part-way: the old content goes back now, and the journal with it; where
-    // that fails too, the journal stays for the next start.
-    void rollBack();
+    // The save failed part-way: the old content goes back now into the target, open in fd
+    // for writing, and the journal goes with it; where that fails too, the journal stays for
+    // the next start.
+    void rollBack(int fd);
 
 private:
     QByteArray path_;

@@ -72,9 +72,9 @@ bool statusOfHandle(HANDLE handle, Status& status) {
     status.identity = {info.dwVolumeSerialNumber,
                        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
     status.links = info.nNumberOfLinks;
-    status.created =
-        static_cast<std::int64_t>((std::uint64_t{info.ftCreationTime.dwHighDateTime} << 32) |
-                                  info.ftCreationTime.dwLowDateTime);
+    // No birth time: NTFS's file index carries a sequence number and is not given again, and
+    // the creation time is not the file's own (a new file under a name just freed gets the
+    // old one's, and Wine reports the time of the last change).
     return true;
 }
 
@@ -124,8 +124,7 @@ Error ioError() {
 // A target another program holds open without letting others delete it cannot be replaced,
 // but may still be written.
 bool refusesNewFiles(Error error) {
-    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
-           error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
 }
 
 bool isNameTaken(Error error) {
