@@ -160,6 +160,11 @@ TEST_F(FileIo, NamesOfEveryKindOpen) {
               QStringLiteral("Cannot open file \"%1\". No such file or directory")
                   .arg(path(QString::fromUtf8("За.log"))));
     EXPECT_EQ(nativePathText("/\xd0\xaf/\xdf//b/"), QString::fromUtf8("/Я/Я//b/"));
+    // No text names it exactly: a watch cannot take it.
+    EXPECT_EQ(textPath(cp1251), QString());
+    // A link to nothing is nothing to read.
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(path("dangling.ini")).constData()), 0);
+    EXPECT_TRUE(isMissingFile(path("dangling.ini")));
 }
 
 TEST_F(FileIo, ReadErrorsNameTheFullPathAndTheReason) {

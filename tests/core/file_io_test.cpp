@@ -216,5 +216,15 @@ TEST_F(FileLayer, AJournalLeftBehindRestoresOnlyTheFileItWasMadeFor) {
     EXPECT_TRUE(QDir(saveJournalFolder()).isEmpty(QDir::Files | QDir::Hidden));
 }
 
+// What takes paths as text (a watch on a file) gets the very path, or none at all.
+TEST_F(FileLayer, APathOfTextComesBackAsItsText) {
+    const QString named = path(QString::fromUtf8("журнал \u65E5.log"));
+    EXPECT_EQ(textPath(os::nativePath(named)), named);
+    put(named, "x");
+    EXPECT_FALSE(isMissingFile(named));
+    EXPECT_TRUE(isMissingFile(path("missing.log")));
+    EXPECT_TRUE(isMissingFile(path("no-folder/missing.log")));
+}
+
 }  // namespace
 }  // namespace brevolta

@@ -223,6 +223,16 @@ bool isRegularFile(const QByteArray& nativePath) {
     return os::statusOfPath(nativePath, status) && status.kind == os::Kind::Regular;
 }
 
+bool isMissingFile(const QString& path) {
+    os::Status status;
+    return !os::statusOfPath(os::nativePath(path), status) && os::isMissing(os::lastError());
+}
+
+QString textPath(const QByteArray& nativePath) {
+    const QString text = os::pathText(nativePath);
+    return os::nativePath(text) == nativePath ? text : QString();
+}
+
 FileWriter::FileWriter(const QString& path) : path_(path) {
     fd_ = os::createOrEmpty(os::nativePath(path));
     if (fd_ < 0) {

@@ -10,8 +10,6 @@
 #include <new>
 #include <optional>
 
-#include <sys/stat.h>
-
 namespace brevolta {
 
 namespace {
@@ -168,9 +166,7 @@ std::optional<QByteArray> lookUp(const QString& path, QByteArrayView section, QB
 
 // The current text for rewriting: a missing file is empty, one that cannot be read fails.
 QByteArray readForRewrite(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0 && errno == ENOENT) {
+    if (isMissingFile(path)) {
         return {};
     }
     return readWholeFile(path);

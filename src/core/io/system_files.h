@@ -46,6 +46,8 @@ bool isInterrupted(Error error);
 // as UTF-8 (unpaired surrogates kept, so that every name the system lists comes back).
 
 QByteArray nativePath(const QString& path);
+// The reverse, as near as text comes: QFile::decodeName on POSIX, the UTF-16 on Windows.
+QString pathText(const QByteArray& nativePath);
 // The path as messages show it: made absolute, with the system's separators.
 QString shownPath(const QString& path);
 bool isSeparator(char c);

@@ -95,6 +95,10 @@ QByteArray nativePath(const QString& path) {
     return QFile::encodeName(path);
 }
 
+QString pathText(const QByteArray& nativePath) {
+    return QFile::decodeName(nativePath);
+}
+
 QString shownPath(const QString& path) {
     return QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
 }

@@ -144,6 +144,10 @@ QByteArray nativePath(const QString& path) {
                                              static_cast<std::size_t>(path.size())));
 }
 
+QString pathText(const QByteArray& nativePath) {
+    return QString::fromStdU16String(utf16FromWtf8(nativePath));
+}
+
 QString shownPath(const QString& path) {
     return QDir::toNativeSeparators(
         QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
