@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -448,7 +449,7 @@ TEST_F(ConfigFile, ReadOnlyConfigKeepsTheStreams) {
     EXPECT_EQ(contents(), "[Form]\r\n");
 }
 
-// Lets a number of writes through, then fails every later one.
+// Lets a number of writes through, each with half of its bytes, then fails every later one.
 int writesLeft = 0;
 ssize_t failAfterSomeWrites(int fd, const void* data, std::size_t size) {
     if (writesLeft <= 0) {
@@ -456,21 +457,81 @@ ssize_t failAfterSomeWrites(int fd, const void* data, std::size_t size) {
         return -1;
     }
     --writesLeft;
-    return ::write(fd, data, size);
+    return ::write(fd, data, std::max<std::size_t>(size / 2, 1));
 }
 
-TEST_F(ConfigFile, WritesBeforeAFailureStayDone) {
+int syncs = 0;
+int countedSync(int fd) {
+    ++syncs;
+    return ::fsync(fd);
+}
+
+// Restores the system calls a test replaced, however it ends.
+class KeptCalls {
+public:
+    ~KeptCalls() {
+        detail::writeCall = write_;
+        detail::syncCall = sync_;
+    }
+
+private:
+    detail::WriteCall write_ = detail::writeCall;
+    detail::SyncCall sync_ = detail::syncCall;
+};
+
+// A large config.ini made every key of the exit rewrite and flush the whole file: the save is
+// one rewrite, so its cost is one read and one flush of the file whatever its size.
+TEST_F(ConfigFile, TheSaveRewritesTheFileOnce) {
+    const QByteArray before = "[Form]\r\nWinLeft=1\r\n[other]\r\n" + QByteArray(4096, ';') +
+                              "\r\n[txt]\r\nfont_name=Tahoma\r\n";
+    put(before);
     load();
-    const detail::WriteCall saved = detail::writeCall;
-    // The ten [Form] keys go through; the first [txt] key fails.
-    writesLeft = 10;
-    detail::writeCall = &failAfterSomeWrites;
-    EXPECT_THROW(save(), AppError);
-    detail::writeCall = saved;
-    EXPECT_EQ(contents(), kFirstExitFile.first(kFirstExitFile.indexOf("[txt]")));
-    EXPECT_FALSE(streamsReleased());
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QLatin1String(kConfigFileName)});
+    const KeptCalls kept;
+    syncs = 0;
+    detail::syncCall = &countedSync;
+    save();
+    EXPECT_EQ(syncs, 1) << "each write reached the disk on its own";
+    // The bytes the writes one by one give: each key in its place, the others kept.
+    EXPECT_EQ(contents(),
+              "[Form]\r\nWinLeft=1\r\nWinTop=272\r\nWinHeight=669\r\nWinWidth=891\r\n"
+              "WinState=wsNormal\r\nPan_logs_View=0\r\nPan_edit_logs_View=0\r\n"
+              "Pan_logs_percent=14\r\nPan_edit_logs_percent=49\r\nPathDir_log=\r\n[other]\r\n" +
+                  QByteArray(4096, ';') +
+                  "\r\n[txt]\r\nfont_name=Tahoma\r\ncolor_clan=0\r\ncolor_privat=0\r\n"
+                  "color_group=0\r\ncolor_say=0\r\ncolor_info=0\r\ncolor_system=0\r\n"
+                  "color_war=0\r\ncolor_magic=0\r\n");
+    EXPECT_TRUE(streamsReleased());
+}
+
+// A failure anywhere in the save (the first byte, part-way, the flush) leaves the file as it
+// was, never some keys of this run beside some of the last; the streams stay and no other
+// file is left beside it.
+TEST_F(ConfigFile, AFailedSaveLeavesTheFileAsItWas) {
+    const QByteArray before = "[Form]\r\nWinLeft=77\r\nPathDir_log=C:\\old\\\r\n[txt]\r\n";
+    for (const int allowed : {0, 1, 3, 1000}) {
+        SCOPED_TRACE(allowed);
+        put(before);
+        state_ = ViewerState();
+        state_.filteredText = std::make_unique<MemoryStream>();
+        state_.renderedRtf = std::make_unique<MemoryStream>();
+        load();
+        state_.logDir = QStringLiteral("/new/");
+        const KeptCalls kept;
+        writesLeft = allowed;
+        detail::writeCall = &failAfterSomeWrites;
+        if (allowed == 1000) {
+            // Every write goes through; the flush fails.
+            detail::syncCall = [](int) {
+                errno = EIO;
+                return -1;
+            };
+        }
+        EXPECT_THROW(save(), AppError);
+        EXPECT_EQ(contents(), before);
+        EXPECT_FALSE(streamsReleased());
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QLatin1String(kConfigFileName)});
+    }
 }
 
 }  // namespace
