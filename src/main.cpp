@@ -55,6 +55,10 @@ int main(int argc, char** argv) {
         Qt::DirectConnection);
 
     form1.showAtStart();
-    app.exec();
+    // A request to end can come while a box of the first showing is up, before the loop runs;
+    // a quit then has no loop to end.
+    if (!form1.hasEnded()) {
+        app.exec();
+    }
     return 0;
 }

@@ -31,11 +31,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -323,11 +321,7 @@ void MainWindow::buildMenus() {
     connect(N1, &QAction::triggered, this, [this] { runGuarded([this] { N1Click(); }); });
     Exit1 = File1->addAction(QStringLiteral("Выход"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
-    connect(Exit1, &QAction::triggered, this, [this] {
-        // The error box of a failed exit is part of the close.
-        const QScopedValueRollback underWay(closeUnderWay_, true);
-        runGuarded([this] { Exit1Click(); });
-    });
+    connect(Exit1, &QAction::triggered, this, [this] { runClose([this] { Exit1Click(); }); });
 
     Abaut1 = menuBar()->addMenu(QStringLiteral("Помощь"));
     Abaut1->setObjectName(QStringLiteral("Abaut1"));
@@ -409,6 +403,11 @@ void MainWindow::firstActivation() {
 // --- Keys, resize, pages --------------------------------------------------------------------
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The session's end reaches the program as a quit it did not ask for itself.
+    if (watched == qApp && event->type() == QEvent::Quit && !ending_.hasEnded()) {
+        runGuarded([this] { takeEndingStep(ending_.sessionEnds()); });
+        return true;
+    }
     // Key preview: each key once, where the window delivers it first, before that control.
     if (event->type() == QEvent::KeyPress && isFirstKeyReceiver(*this, watched)) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
@@ -555,72 +554,105 @@ void MainWindow::makeConfigFolder() {
 void MainWindow::SaveSettingsAndExit() {
     makeConfigFolder();
     saveSettings(state_, RzRegIniFile1, *this);
-    exiting_ = true;
+    // Before the quit, which closes the windows: this one then closes too.
+    ending_.written();
     QCoreApplication::quit();
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-    if (exiting_) {
-        event->accept();
-        return;
+bool MainWindow::runClose(const std::function<void()>& handler) {
+    switch (ending_.closeStarted()) {
+        case ProgramEnding::Close::Accept:
+            return true;
+        case ProgramEnding::Close::Refuse:
+            return false;
+        case ProgramEnding::Close::WriteQuietly:
+            endQuietly();
+            return true;
+        case ProgramEnding::Close::Write:
+            break;
     }
     // A config.ini that cannot be written keeps the program, and this window, open.
-    const QScopedValueRollback underWay(closeUnderWay_, true);
-    if (runGuarded([this] { SaveSettingsAndExit(); })) {
-        event->accept();
-    } else {
-        event->ignore();
+    if (runGuarded(handler)) {
+        return true;
     }
+    ending_.closeFailed();
+    // A request that came while its box was up may have ended the program meanwhile.
+    return ending_.hasEnded();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->setAccepted(runClose([this] { SaveSettingsAndExit(); }));
+}
+
+void MainWindow::endQuietly() {
+    // The player has been told once that config.ini cannot be written; whatever the write
+    // gives now, the program ends.
+    errorThrownBy([this] {
+        makeConfigFolder();
+        saveSettings(state_, RzRegIniFile1, *this);
+    });
+    QCoreApplication::quit();
 }
 
 void MainWindow::endOnRequest() {
-    if (closeUnderWay() || exiting_) {
-        return;
-    }
-    endRequested_ = true;
-    // Never inside the caller's own handler: what is open is closed from the event loop.
-    continueEndingLater();
+    takeEndingStep(ending_.requested());
 }
 
-void MainWindow::continueEndingLater() {
-    // Inside the error guard, as every handler of the window runs.
-    QTimer::singleShot(0, this, [this] { runGuarded([this] { continueEnding(); }); });
+void MainWindow::takeEndingStep(ProgramEnding::Step step) {
+    switch (step) {
+        case ProgramEnding::Step::Later:
+            // Inside the error guard, as every handler of the window runs. A call posted while
+            // a modal loop is ending runs after that loop has returned: events posted during
+            // the delivery of others wait for the next turn of the loop.
+            QMetaObject::invokeMethod(
+                this, [this] { runGuarded([this] { nextEndingStep(); }); }, Qt::QueuedConnection);
+            break;
+        case ProgramEnding::Step::CloseWindow:
+            // The window manager's close request takes the same way: closeEvent saves and
+            // ends, or shows why it cannot and keeps the program.
+            close();
+            break;
+        case ProgramEnding::Step::EndQuietly:
+            endQuietly();
+            // The window goes at once, where the quit cannot end an event loop yet.
+            close();
+            break;
+        case ProgramEnding::Step::None:
+        case ProgramEnding::Step::ClosePopup:
+        case ProgramEnding::Step::RejectModal:
+            break;
+    }
 }
 
-void MainWindow::continueEnding() {
-    const int loopLevel = QThread::currentThread()->loopLevel();
-    // A dismissed dialog's exec() returns once its loop has ended; until then the code that
-    // opened it is still under way, and the close waits for it.
-    if (dismissedLoopLevel_ > 0 && loopLevel >= dismissedLoopLevel_) {
-        continueEndingLater();
-        return;
+void MainWindow::nextEndingStep() {
+    QWidget* popup = QApplication::activePopupWidget();
+    QWidget* modal = popup != nullptr ? nullptr : QApplication::activeModalWidget();
+    using Open = ProgramEnding::Open;
+    const ProgramEnding::Step step = ending_.step(popup   ? Open::Popup
+                                                  : modal ? Open::Modal
+                                                          : Open::Nothing);
+    switch (step) {
+        case ProgramEnding::Step::ClosePopup:
+            popup->close();
+            takeEndingStep(ProgramEnding::Step::Later);
+            break;
+        case ProgramEnding::Step::RejectModal:
+            // As its cancel: a dialog rejected, a box as by its close button. The next step
+            // waits for it to finish.
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                connect(
+                    dialog, &QDialog::finished, this,
+                    [this] { takeEndingStep(ending_.modalFinished()); }, Qt::SingleShotConnection);
+                dialog->reject();
+            } else {
+                modal->close();
+                takeEndingStep(ending_.modalFinished());
+            }
+            break;
+        default:
+            takeEndingStep(step);
+            break;
     }
-    dismissedLoopLevel_ = 0;
-    if (closeUnderWay_) {
-        // A close of the player's own came first; it stands for this request.
-        endRequested_ = false;
-        return;
-    }
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-        popup->close();
-        continueEndingLater();
-        return;
-    }
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        // As its cancel: a dialog rejected, a box as by its close button.
-        dismissedLoopLevel_ = loopLevel;
-        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-            dialog->reject();
-        } else {
-            modal->close();
-        }
-        continueEndingLater();
-        return;
-    }
-    endRequested_ = false;
-    // The window manager's close request takes the same way: closeEvent saves and ends, or
-    // shows why it cannot and keeps the program.
-    close();
 }
 
 void MainWindow::saveForSessionEnd(const std::function<bool()>& mayShowError) {
@@ -630,6 +662,7 @@ void MainWindow::saveForSessionEnd(const std::function<bool()>& mayShowError) {
     });
     // The session may not let the program ask anything; the exit that ends it tries again.
     if (failure && mayShowError && mayShowError()) {
+        ending_.failureShownOutsideAClose();
         showErrorBox(*failure);
     }
 }
