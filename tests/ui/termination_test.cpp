@@ -545,12 +545,26 @@ TEST_F(FailedWriteTest, TheSessionsEndAfterAFailedSaveEndsWithoutTheWrite) {
     EXPECT_EQ(errors.size(), 1u);
 }
 
+// Why the welcome document cannot pass through its file: the place the first showing finds.
+struct FirstShowingFault {
+    const char* name;
+    // Makes the fault in the program folder and gives the folders of the run.
+    ProgramFolders (*make)(const QString& appDir);
+    const char* shownPath;  // the file the box names, under the program folder
+};
+
+void PrintTo(const FirstShowingFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+class EndOnSignalUnderAFirstBoxTest : public EndOnSignalTest,
+                                      public ::testing::WithParamInterface<FirstShowingFault> {};
+
 // A box of the first showing is up before the event loop runs, at the same loop level the
 // loop will have: the signal cancels it, and the program saves and ends as under every other
 // box, instead of waiting for that level to drop for good.
-TEST_F(EndOnSignalTest, ABoxOfTheFirstShowingIsCancelledAndTheProgramEnds) {
-    // temp.rtf cannot be made: a folder has its name.
-    ASSERT_TRUE(QDir(appDir()).mkdir(QStringLiteral("temp.rtf")));
+TEST_P(EndOnSignalUnderAFirstBoxTest, TheBoxIsCancelledAndTheProgramEnds) {
+    const ProgramFolders made = GetParam().make(appDir());
     signals_ = std::make_unique<TerminationSignals>();
     ASSERT_TRUE(signals_->isListening());
     QObject::connect(signals_.get(), &TerminationSignals::received, qApp, [this] {
@@ -570,19 +584,21 @@ TEST_F(EndOnSignalTest, ABoxOfTheFirstShowingIsCancelledAndTheProgramEnds) {
     });
     // As the program starts: the window made, then shown before the event loop runs.
     MainWindowOptions options;
-    options.folders = ProgramFolders::portable(appDir());
+    options.folders = made;
     options.fileDialogs = std::make_unique<ScriptedDialogs>();
     options.notificationArea = NotificationArea::DoubleClicks;
     window = std::make_unique<MainWindow>(state, std::move(options));
     window->installEventFilter(&watch);
     window->showAtStart();
     EXPECT_TRUE(shownText.startsWith(QStringLiteral("Cannot create file \"") + appDir() +
-                                     QStringLiteral("temp.rtf\".")))
+                                     QLatin1String(GetParam().shownPath) + QStringLiteral("\".")))
         << shownText.toStdString();
     EXPECT_TRUE(result.has_value()) << "the box was not cancelled";
-    ASSERT_TRUE(ended());
-    EXPECT_TRUE(window->hasEnded());
-    EXPECT_TRUE(config().contains("WinState=wsNormal\r\n")) << config().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.closes.empty() && window->hasEnded(); }, 5000))
+        << "the program did not end";
+    EXPECT_FALSE(window->isVisible());
+    const QByteArray saved = readBytes(made.configDir + QStringLiteral("config.ini"));
+    EXPECT_TRUE(saved.contains("WinState=wsNormal\r\n")) << saved.toStdString();
 
     // A later signal finds nothing to do and nothing runs on.
     QSignalSpy received(signals_.get(), &TerminationSignals::received);
@@ -592,6 +608,28 @@ TEST_F(EndOnSignalTest, ABoxOfTheFirstShowingIsCancelledAndTheProgramEnds) {
     QCoreApplication::processEvents();
     EXPECT_EQ(watch.closes.size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EndOnSignalUnderAFirstBoxTest,
+    ::testing::Values(
+        FirstShowingFault{"TempRtfIsAFolder",
+                          [](const QString& dir) {
+                              EXPECT_TRUE(QDir(dir).mkdir(QStringLiteral("temp.rtf")));
+                              return ProgramFolders::portable(dir);
+                          },
+                          "temp.rtf"},
+        // Installed: the welcome folder's place in the runtime folder is taken by a file.
+        FirstShowingFault{"WelcomeFolderIsAFile",
+                          [](const QString& dir) {
+                              writeBytes(dir + QStringLiteral("brevolta"), "x");
+                              ProgramFolders folders = ProgramFolders::portable(dir);
+                              folders.configDir = dir + QStringLiteral("config/");
+                              folders.welcomeDir = dir + QStringLiteral("brevolta/");
+                              folders.makeFoldersOnWrite = true;
+                              return folders;
+                          },
+                          "brevolta/temp.rtf"}),
+    [](const ::testing::TestParamInfo<FirstShowingFault>& p) { return std::string(p.param.name); });
 
 // The session's end asks first: config.ini is written as at an exit, and the program goes on.
 TEST_F(EndOnSignalTest, TheSessionsEndWritesConfigAndTheProgramGoesOn) {
