@@ -4,6 +4,7 @@
 #include "core/base/cp1251.h"
 #include "core/base/large_buffer.h"
 #include "core/io/file_io.h"
+#include "core/io/fresh_file.h"
 #include "core/logview/log_filter.h"
 #include "core/logview/log_listing.h"
 #include "core/logview/render_log.h"
@@ -12,7 +13,6 @@
 #include "widgets/status_pane.h"
 
 #include <QDir>
-#include <QFile>
 #include <QScopeGuard>
 #include <QTreeWidget>
 
@@ -60,15 +60,19 @@ void MainWindow::showWelcomeDocument() {
     if (options_.folders.makeFoldersOnWrite) {
         makePrivateFolder(options_.folders.welcomeDir);
     }
-    const QString path = options_.folders.welcomeDir + QStringLiteral("temp.rtf");
-    LineList::fromBytes(welcomeDocument()).writeFile(path);
+    // Whoever may write the folder can put something under the name: a fresh file takes its
+    // place and is read back through its own descriptor, so nothing there is written through.
+    FreshFile file(options_.folders.welcomeDir + QStringLiteral("temp.rtf"));
+    file.write(LineList::fromBytes(welcomeDocument()).toBytes());
     {
         const auto resumeUpdates = suspendUpdates(RzRichEdit1);
         RzRichEdit1->clear();
-        RzRichEdit1->loadFromFile(path);
+        MemoryStream document;
+        document.bytes = file.readBack();
+        RzRichEdit1->loadFromStream(document);
         RzRichEdit1->viewport()->update();
     }
-    QFile::remove(path);
+    file.remove();
 }
 
 void MainWindow::Open_dirExecute() {
