@@ -118,13 +118,14 @@ public:
     void endOnRequest();
     // The desktop's session is ending: config.ini is written now, in the order of every exit,
     // and the program goes on until the session ends it. A failed write shows the error box
-    // where mayShowError says the session lets it.
+    // where mayShowError says the session lets it. The session's end then comes as a quit the
+    // program did not ask for, and ends it whatever the write gives.
     void saveForSessionEnd(const std::function<bool()>& mayShowError);
     // From the first step of a close (the window's, the menu's, a request's) until it has
     // ended the program or its error box is gone.
     bool closeUnderWay() const { return ending_.closeUnderWay(); }
-    // config.ini was written, or given up at a request: the program ends, and the event loop
-    // must not start when it has not yet.
+    // The program is ending: config.ini was written, or given up at a request. Where that
+    // happened before the event loop ran (under a box of the first showing), none is started.
     bool hasEnded() const { return ending_.hasEnded(); }
 
     // Hides the program to the tray (Esc, the minimize button), or minimizes it normally
