@@ -94,7 +94,7 @@ TEST(MatchOffsets, AnswersAsAPlainListWould) {
         SCOPED_TRACE(s.what);
         MatchOffsets compact;
         for (const qsizetype offset : s.list) {
-            compact.push_back(offset);
+            compact.add(offset);
         }
         expectSame(compact, s.list, random);
 
@@ -109,13 +109,13 @@ TEST(MatchOffsets, AnswersAsAPlainListWould) {
             kept.erase(std::lower_bound(kept.begin(), kept.end(), cut), kept.end());
             MatchOffsets cutBack;
             for (const qsizetype offset : s.list) {
-                cutBack.push_back(offset);
+                cutBack.add(offset);
             }
             cutBack.truncateFrom(cut);
             expectSame(cutBack, kept, random);
             for (const qsizetype offset : s.list) {
                 if (offset >= cut) {
-                    cutBack.push_back(offset);
+                    cutBack.add(offset);
                 }
             }
             expectSame(cutBack, s.list, random);
@@ -136,7 +136,7 @@ TEST(MatchOffsets, PiecesJoinedGiveTheWhole) {
                                         static_cast<std::size_t>(pieces);
                 MatchOffsets piece;
                 for (; next < end; ++next) {
-                    piece.push_back(s.list[next]);
+                    piece.add(s.list[next]);
                 }
                 whole.append(std::move(piece));
                 EXPECT_TRUE(piece.empty());
@@ -165,7 +165,7 @@ TEST(MatchOffsets, TakeAtMostAnEighthOfTheirText) {
         SCOPED_TRACE(c.what);
         MatchOffsets compact;
         for (qsizetype at = 0; at < c.textBytes; at += c.gap) {
-            compact.push_back(at);
+            compact.add(at);
         }
         EXPECT_EQ(compact.size(), c.textBytes / c.gap);
         const qsizetype blocks = c.textBytes / kBlock;

@@ -148,7 +148,7 @@ qsizetype MatchOffsets::lowerBound(qsizetype offset) const {
     return it->before + it->rank(static_cast<std::uint16_t>(offset & (kBlockBytes - 1)));
 }
 
-void MatchOffsets::push_back(qsizetype offset) {
+void MatchOffsets::add(qsizetype offset) {
     const qsizetype number = offset >> kBlockShift;
     if (blocks_.empty() || blocks_.back().number != number) {
         Block& block = blocks_.emplace_back();
@@ -205,14 +205,14 @@ void MatchOffsets::clear() {
 }
 
 qsizetype MatchOffsets::memoryBytes() const {
-    auto bytes = static_cast<qsizetype>(blocks_.capacity() * sizeof(Block));
+    std::size_t bytes = blocks_.capacity() * sizeof(Block);
     for (const Block& block : blocks_) {
-        bytes += static_cast<qsizetype>(block.places.capacity() * sizeof(std::uint16_t));
+        bytes += block.places.capacity() * sizeof(std::uint16_t);
         if (block.bits) {
-            bytes += static_cast<qsizetype>(sizeof(Bits));
+            bytes += sizeof(Bits);
         }
     }
-    return bytes;
+    return static_cast<qsizetype>(bytes);
 }
 
 }  // namespace brevolta

@@ -33,7 +33,7 @@ public:
     qsizetype lowerBound(qsizetype offset) const;
 
     // Adds an offset after every one held.
-    void push_back(qsizetype offset);
+    void add(qsizetype offset);
     // Adds all of other, whose offsets lie after every one held here.
     void append(MatchOffsets&& other);
     // Drops every offset at or after the given one.

@@ -114,6 +114,14 @@ QByteArrayView textBuffer(const RichDocument& doc) {
     return QByteArrayView(doc.paragraphText(0).data() - doc.paragraphStart(0), textEnd(doc));
 }
 
+void addMatch(std::vector<qsizetype>& out, qsizetype at) {
+    out.push_back(at);
+}
+
+void addMatch(MatchOffsets& out, qsizetype at) {
+    out.add(at);
+}
+
 // Either list of matches: both take starts in ascending order.
 template <class Out>
 void scanRange(const RichDocument& doc, const SearchPattern& pattern, qsizetype from, qsizetype to,
@@ -142,7 +150,7 @@ void scanRange(const RichDocument& doc, const SearchPattern& pattern, qsizetype 
             pos = next;
             continue;
         }
-        out.push_back(at);
+        addMatch(out, at);
         pos = at + n;
     }
 }
