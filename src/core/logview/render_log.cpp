@@ -17,47 +17,6 @@ namespace brevolta {
 
 namespace {
 
-// A literal written in UTF-8 in this file and turned into its code page 1251 bytes by the
-// compiler, so the documents hold the bytes the view expects and the source stays readable.
-// Only ASCII and the Russian letters occur in our documents; anything else fails to compile.
-template <std::size_t N>
-struct Cp1251Literal {
-    char bytes[N] = {};
-    qsizetype size = 0;
-
-    constexpr QByteArrayView view() const { return QByteArrayView(bytes, size); }
-};
-
-template <std::size_t N>
-consteval Cp1251Literal<N> cp1251(const char8_t (&utf8)[N]) {
-    Cp1251Literal<N> out;
-    for (std::size_t i = 0; i + 1 < N;) {
-        const unsigned lead = utf8[i];
-        if (lead < 0x80) {
-            out.bytes[out.size++] = static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        if ((lead & 0xE0) != 0xC0 || i + 2 >= N) {
-            throw "only two-byte UTF-8 sequences are expected";
-        }
-        const unsigned cp = ((lead & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
-        unsigned byte = 0;
-        if (cp >= 0x410 && cp <= 0x44F) {
-            byte = cp - 0x410 + 0xC0;
-        } else if (cp == 0x401) {
-            byte = 0xA8;
-        } else if (cp == 0x451) {
-            byte = 0xB8;
-        } else {
-            throw "character outside the Russian alphabet";
-        }
-        out.bytes[out.size++] = static_cast<char>(byte);
-        i += 2;
-    }
-    return out;
-}
-
 constexpr QByteArrayView kCrLf("\r\n", 2);
 // What ends a paragraph line: the font back to the first and the line end.
 constexpr std::array<char, 5> kLineTail{'\\', 'f', '1', '\r', '\n'};
