@@ -632,7 +632,6 @@ TEST_F(MessageViewTest, PaintsColoursAndTheSelection) {
     key(Qt::Key_End, Qt::ShiftModifier);
 
     const QImage image = view_.grab().toImage();
-    image.save(QStringLiteral("/tmp/message_view.png"));
     const QRect vp(view_.viewport()->mapTo(&view_, QPoint(0, 0)), view_.viewport()->size());
     EXPECT_GT(pixelsNear(image, QColor(255, 0, 0), vp), 20);
     EXPECT_GT(pixelsNear(image, QColor(0, 192, 0), vp), 20);
