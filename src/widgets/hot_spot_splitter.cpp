@@ -57,8 +57,8 @@ QSplitterHandle* HotSpotSplitter::createHandle() {
 }
 
 void HotSpotSplitter::childEvent(QChildEvent* event) {
+    // QObject and the widget classes under QSplitter do nothing with it.
     if (event->child() != nullptr && event->child() == dragOutline_) {
-        QFrame::childEvent(event);
         return;
     }
     QSplitter::childEvent(event);

@@ -53,9 +53,9 @@ public:
     // The bar's position: the first pane's extent in pixels.
     int barPosition() const { return position_; }
 
-    // Sized by the layout it sits in, as a plain widget: the panes ask for nothing.
-    QSize sizeHint() const override { return QWidget::sizeHint(); }
-    QSize minimumSizeHint() const override { return QWidget::minimumSizeHint(); }
+    // No size of its own to ask for, as a plain widget: the layout it sits in sizes it.
+    QSize sizeHint() const override { return {}; }
+    QSize minimumSizeHint() const override { return {}; }
 
 Q_SIGNALS:
     void percentChanged(int percent);
