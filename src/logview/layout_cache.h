@@ -20,7 +20,7 @@ namespace brevolta {
 // The layouts of the pieces the message view showed last, made when first asked for, at
 // the view's text width and in its font. A piece's layout is its text with the document's
 // colours, sizes and styles, wrapped at word boundaries (anywhere inside a word too long
-// for a line).
+// for a line). Every size is drawn at the view's scale: the document's own and the font's.
 class LayoutCache {
 public:
     struct Entry {
@@ -42,6 +42,12 @@ public:
 
     // Drops every layout: a new document, a new font.
     void invalidate();
+    // The scale every size is drawn at, 1 as the document gives them; a new one drops every
+    // layout.
+    void setScale(qreal scale);
+    qreal scale() const { return scale_; }
+    // The view's font at the scale: what text without a size of its own is laid out in.
+    const QFont& scaledFont();
     // Drops the least recently used layouts once the cache holds too many pieces or
     // characters. Only between events: a layout handed out stays valid until then.
     void trim();
@@ -67,7 +73,7 @@ public:
 
 private:
     const QTextCharFormat& charFormat(std::uint32_t index);
-    QFont fontFor(const TextFormat& f) const;
+    QFont fontFor(const TextFormat& f);
     void build(Entry& e, PieceRef r);
     // Drops the layouts of paragraphs from..end-1.
     void dropParagraphs(qsizetype from, qsizetype end);
@@ -82,6 +88,8 @@ private:
     quint64 useClock_ = 0;
     int layoutWidth_ = -1;
     std::vector<std::optional<QTextCharFormat>> charFormats_;
+    qreal scale_ = 1;
+    std::optional<QFont> scaledFont_;
 };
 
 }  // namespace brevolta
