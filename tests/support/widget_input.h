@@ -145,14 +145,15 @@ inline void click(QWidget* widget) {
 }
 
 // A turn of the mouse wheel at pos of widget, by notches (positive: away from the person,
-// which scrolls up). The wheel goes to the control under the mouse and, as one from the
-// window system, up from there to the first that takes it.
-inline void turnWheel(QWidget* widget, QPoint pos, int notches) {
+// which scrolls up), with the modifier keys held. The wheel goes to the control under the
+// mouse and, as one from the window system, up from there to the first that takes it.
+inline void turnWheel(QWidget* widget, QPoint pos, int notches,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* target = shownAt(widget, pos);
     ASSERT_NE(target, nullptr) << "the wheel is turned outside the window of " << describe(widget);
     const QPoint at = target->mapFrom(widget->window(), widget->mapTo(widget->window(), pos));
     QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                      modifiers, Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&wheel);
     // Straight to notify, as QTest sends its keys: sendEvent would take the spontaneity away.
     qApp->notify(target, &wheel);
