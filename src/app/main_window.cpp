@@ -146,7 +146,11 @@ void MainWindow::buildControls() {
 
 void MainWindow::followDesktopFont() {
     // The controls whose size nothing fixes are drawn in the desktop's font, not the form's.
-    for (QWidget* widget : {static_cast<QWidget*>(menuBar()), static_cast<QWidget*>(Pan_find)}) {
+    // Each of the find bar's controls gets it too: under the page's style sheet a font set
+    // on the bar alone would not reach them once they are shown.
+    QList<QWidget*> widgets = Pan_find->findChildren<QWidget*>();
+    widgets << menuBar() << Pan_find;
+    for (QWidget* widget : widgets) {
         QFont font = QApplication::font(widget);
         font.setResolveMask(QFont::AllPropertiesResolved);
         widget->setFont(font);
@@ -491,6 +495,9 @@ void MainWindow::firstActivation() {
 // --- Keys, resize, pages --------------------------------------------------------------------
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && event->type() == QEvent::ApplicationFontChange) {
+        followDesktopFont();
+    }
     // Key preview: each key once, where the window delivers it first, before that control.
     // The menu bar has the focus only while it is opened from the keyboard (Alt, F10); its
     // keys are the menu's, and Esc there leaves the menu, not the window.
@@ -549,10 +556,6 @@ void MainWindow::RzPageControl1Change() {
 
 void MainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ApplicationFontChange) {
-        followDesktopFont();
-        return;
-    }
     if (event->type() != QEvent::WindowStateChange) {
         return;
     }

@@ -64,9 +64,18 @@ inline std::string describe(const QWidget* widget) {
            (name.isEmpty() ? std::string() : " \"" + name.toStdString() + '"');
 }
 
-// A key where the focus is.
+// Where the window system delivers a key: an open popup (a menu) takes every key, else the
+// control that has the focus.
+inline QWidget* keyReceiver() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        return popup;
+    }
+    return focusedWidget();
+}
+
+// A key where the focus is, or into the open menu.
 inline void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* target = focusedWidget();
+    QWidget* target = keyReceiver();
     ASSERT_NE(target, nullptr) << "no control has the focus";
     QTest::keyClick(target, key, modifiers);
 }
