@@ -226,12 +226,13 @@ void MainWindow::buildActions() {
     // F10 opens the menu bar, as Alt does.
     windowKeys(menuKey_, "Menu_key", {QKeySequence(Qt::Key_F10)},
                [this] { menuBar()->setActiveAction(File1->menuAction()); });
-    // The view's zoom: Ctrl with plus (with or without Shift, as the keyboard's layout puts
-    // it), minus and 0, on the main keys and the keypad.
+    // The view's zoom: Ctrl with plus, minus and 0, on the main keys and the keypad. Plus
+    // comes with Shift where the layout puts it above "=" (X reports Ctrl+Shift+plus then),
+    // and Ctrl+= does the same for those who leave Shift out.
     windowKeys(
         zoomIn_, "Zoom_in",
         {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Equal),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
          QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))},
         [this] { RzRichEdit1->zoomIn(); });
     windowKeys(
