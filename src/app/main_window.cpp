@@ -223,6 +223,11 @@ void MainWindow::buildActions() {
         connect(action, &QAction::triggered, this,
                 [handler = std::move(handler)] { runGuarded(handler); });
     };
+    // The splitters' hot spots: the file column, and the group bar above the tree.
+    windowKeys(fileColumnKey_, "File_column_key", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+               [this] { RzSplitter3->toggleHotSpot(); });
+    windowKeys(groupBarKey_, "Group_bar_key", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
+               [this] { RzSplitter1->toggleHotSpot(); });
     // F10 opens the menu bar, as Alt does.
     windowKeys(menuKey_, "Menu_key", {QKeySequence(Qt::Key_F10)},
                [this] { menuBar()->setActiveAction(File1->menuAction()); });

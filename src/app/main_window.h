@@ -211,7 +211,9 @@ private:
     QAction* findNext_ = nullptr;
     QAction* findPrevious_ = nullptr;
     QAction* follow_ = nullptr;
-    // F10, and the view's zoom: Ctrl with plus, minus and 0.
+    // The hot spots' keys, F10, and the view's zoom: Ctrl with plus, minus and 0.
+    QAction* fileColumnKey_ = nullptr;
+    QAction* groupBarKey_ = nullptr;
     QAction* menuKey_ = nullptr;
     QAction* zoomIn_ = nullptr;
     QAction* zoomOut_ = nullptr;

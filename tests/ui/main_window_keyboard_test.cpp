@@ -7,6 +7,7 @@
 #include "dialogs/settings_dialog.h"
 #include "logview/find_bar.h"
 #include "widgets/group_bar.h"
+#include "widgets/percent_splitter.h"
 #include "widgets/status_pane.h"
 
 #include <QAccessible>
@@ -340,6 +341,34 @@ const KeyPath kPaths[] = {
                                             {Qt::Key_Return}},
      [](KeyboardTest& t) { EXPECT_EQ(readBytes(t.savedPath()), kMixed); },
      [](KeyboardTest& t) { t.dialogs->saveFiles.push(t.savedPath()); }},
+    {"FileColumnByItsKey",
+     {{Qt::Key_Tab}, {Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier}},
+     [](KeyboardTest& t) {
+         EXPECT_TRUE(t.control<PercentSplitter>("RzSplitter3")->isCollapsed());
+         EXPECT_FALSE(t.tree()->isVisible());
+         // The keys go on to a control the player sees.
+         ASSERT_NE(focusedWidget(), nullptr);
+         EXPECT_TRUE(focusedWidget()->isVisible()) << test_support::describe(focusedWidget());
+     }},
+    {"FileColumnBackByItsKey",
+     kChooseFirstFile + std::vector<Stroke>{{Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier},
+                                            {Qt::Key_L, Qt::ControlModifier | Qt::ShiftModifier},
+                                            {Qt::Key_Tab, Qt::ShiftModifier},
+                                            {Qt::Key_Tab, Qt::ShiftModifier},
+                                            {Qt::Key_Down}},
+     [](KeyboardTest& t) {
+         EXPECT_FALSE(t.control<PercentSplitter>("RzSplitter3")->isCollapsed());
+         EXPECT_TRUE(t.tree()->isVisible());
+         EXPECT_EQ(t.state.selectedFileName, QStringLiteral("b.log"));
+     }},
+    {"GroupBarByItsKey",
+     {{Qt::Key_Tab}, {Qt::Key_Tab}, {Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier}},
+     [](KeyboardTest& t) {
+         EXPECT_TRUE(t.control<PercentSplitter>("RzSplitter1")->isCollapsed());
+         EXPECT_FALSE(t.control<GroupBar>("RzGroupBar1")->isVisible());
+         ASSERT_NE(focusedWidget(), nullptr);
+         EXPECT_TRUE(focusedWidget()->isVisible()) << test_support::describe(focusedWidget());
+     }},
     {"SettingsThroughF10",
      {{Qt::Key_F10}, {Qt::Key_Down}, {Qt::Key_Return}},
      [](KeyboardTest& t) { EXPECT_EQ(t.shownDialog, t.settings.get()); },
