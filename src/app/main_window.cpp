@@ -17,7 +17,6 @@
 #include "widgets/status_pane.h"
 #include "widgets/status_pane_row.h"
 
-#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>

@@ -45,7 +45,6 @@ public:
     // The scale every size is drawn at, 1 as the document gives them; a new one drops every
     // layout.
     void setScale(qreal scale);
-    qreal scale() const { return scale_; }
     // The view's font at the scale: what text without a size of its own is laid out in.
     const QFont& scaledFont();
     // Drops the least recently used layouts once the cache holds too many pieces or
