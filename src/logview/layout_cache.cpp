@@ -37,6 +37,29 @@ void LayoutCache::invalidate() {
     cachedChars_ = 0;
     charFormats_.clear();
     layoutWidth_ = -1;
+    scaledFont_.reset();
+}
+
+void LayoutCache::setScale(qreal scale) {
+    if (scale != scale_) {
+        scale_ = scale;
+        invalidate();
+    }
+}
+
+const QFont& LayoutCache::scaledFont() {
+    if (!scaledFont_) {
+        QFont font = font_();
+        if (scale_ != 1) {
+            if (font.pixelSize() > 0) {
+                font.setPixelSize(std::max(1, qRound(font.pixelSize() * scale_)));
+            } else {
+                font.setPointSizeF(font.pointSizeF() * scale_);
+            }
+        }
+        scaledFont_ = font;
+    }
+    return *scaledFont_;
 }
 
 void LayoutCache::trimLater() {
@@ -108,7 +131,7 @@ const QTextCharFormat& LayoutCache::charFormat(std::uint32_t index) {
             c.setForeground(QColor(f.color));
         }
         if (f.halfPoints != 0) {
-            c.setFontPointSize(f.halfPoints / 2.0);
+            c.setFontPointSize(f.halfPoints / 2.0 * scale_);
         }
         if (f.italic) {
             c.setFontItalic(true);
@@ -121,10 +144,10 @@ const QTextCharFormat& LayoutCache::charFormat(std::uint32_t index) {
     return *slot;
 }
 
-QFont LayoutCache::fontFor(const TextFormat& f) const {
-    QFont font = font_();
+QFont LayoutCache::fontFor(const TextFormat& f) {
+    QFont font = scaledFont();
     if (f.halfPoints != 0) {
-        font.setPointSizeF(f.halfPoints / 2.0);
+        font.setPointSizeF(f.halfPoints / 2.0 * scale_);
     }
     font.setItalic(f.italic);
     font.setUnderline(f.underline);
@@ -141,7 +164,7 @@ void LayoutCache::build(Entry& e, PieceRef r) {
         // An empty paragraph is as high as a line in the format of its mark.
         layout->setFont(fontFor(doc_.paragraphFormat(r.para)));
     } else {
-        layout->setFont(font_());
+        layout->setFont(scaledFont());
         layout->setText(fromCp1251(bytes));
         const qsizetype start = doc_.paragraphStart(r.para) + from;
         const qsizetype end = start + bytes.size();
@@ -208,7 +231,7 @@ qsizetype LayoutCache::lineCount(qsizetype p) {
         return layout({p, 0}).lineCount();
     }
     const bool current = hasCurrentWidth();
-    const qreal charWidth = std::max<qreal>(1, QFontMetricsF(font_()).averageCharWidth());
+    const qreal charWidth = std::max<qreal>(1, QFontMetricsF(scaledFont()).averageCharWidth());
     const qsizetype perLine = std::max<qsizetype>(1, qFloor(textWidth_() / charWidth));
     qsizetype lines = 0;
     for (PieceRef r{p, 0}; r.piece < count; ++r.piece) {

@@ -21,7 +21,7 @@ namespace brevolta {
 // The layouts of the pieces the message view showed last, made when first asked for, at
 // the view's text width and in its font. A piece's layout is its text with the document's
 // colours, sizes and styles, wrapped at word boundaries (anywhere inside a word too long
-// for a line).
+// for a line). Every size is drawn at the view's scale: the document's own and the font's.
 //
 // A reference entry() hands out stays valid until control returns to the event loop: once
 // the cache holds too many pieces or characters it queues its own trim on its owner, so no
@@ -48,6 +48,11 @@ public:
 
     // Drops every layout: a new document, a new font.
     void invalidate();
+    // The scale every size is drawn at, 1 as the document gives them; a new one drops every
+    // layout.
+    void setScale(qreal scale);
+    // The view's font at the scale: what text without a size of its own is laid out in.
+    const QFont& scaledFont();
     // Drops the layouts of one paragraph, after its mark changed.
     void dropParagraph(qsizetype p);
     // Drops the layouts of paragraph `from` and of every one after it.
@@ -75,7 +80,7 @@ private:
     // Drops the least recently used layouts, down to half of both limits.
     void trim();
     const QTextCharFormat& charFormat(std::uint32_t index);
-    QFont fontFor(const TextFormat& f) const;
+    QFont fontFor(const TextFormat& f);
     void build(Entry& e, PieceRef r);
     // Drops the layouts of paragraphs from..end-1.
     void dropParagraphs(qsizetype from, qsizetype end);
@@ -92,6 +97,8 @@ private:
     int layoutWidth_ = -1;
     bool trimQueued_ = false;
     std::vector<std::optional<QTextCharFormat>> charFormats_;
+    qreal scale_ = 1;
+    std::optional<QFont> scaledFont_;
 };
 
 }  // namespace brevolta

@@ -162,9 +162,13 @@ DocPosition MessageView::pageMove(int direction) {
     return lines_.hitTest(target, *desiredX_);
 }
 
+int MessageView::lineStep() const {
+    return qCeil(QFontMetricsF(layouts_.scaledFont()).height());
+}
+
 void MessageView::autoScrollStep() {
     const int h = viewport()->height();
-    const int step = qCeil(QFontMetricsF(font()).height());
+    const int step = lineStep();
     if (dragPos_.y() < 0) {
         scrollBy(-step);
     } else if (dragPos_.y() >= h) {
@@ -293,6 +297,35 @@ void MessageView::setFontName(const QString& family) {
 
 QString MessageView::fontName() const {
     return font().family();
+}
+
+void MessageView::setZoom(int percent) {
+    percent = boundedViewZoom(percent);
+    if (percent == zoom_) {
+        return;
+    }
+    const qreal ratio = qreal(percent) / zoom_;
+    const bool caretShown = !cursorRect().isEmpty();
+    ScrollPos top = scroll_.top();
+    zoom_ = percent;
+    layouts_.setScale(zoom_ / 100.0);
+    // The line at the top stays there: its distance into its piece grows with the text.
+    top.y = qRound(top.y * ratio);
+    updateScrollRange();
+    setTop(top);
+    if (caretShown) {
+        ensureCaretVisible();
+    }
+    viewport()->update();
+    Q_EMIT zoomChanged(zoom_);
+}
+
+void MessageView::zoomIn() {
+    setZoom(viewZoomIn(zoom_));
+}
+
+void MessageView::zoomOut() {
+    setZoom(viewZoomOut(zoom_));
 }
 
 QString MessageView::selectedText() const {
@@ -545,7 +578,7 @@ void MessageView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Down:
             if (ctrl) {
                 // Scrolls a line without moving the caret.
-                const int step = qCeil(QFontMetricsF(font()).height());
+                const int step = lineStep();
                 scrollBy(event->key() == Qt::Key_Up ? -step : step);
                 event->accept();
                 return;
@@ -674,13 +707,21 @@ bool MessageView::event(QEvent* event) {
 
 void MessageView::wheelEvent(QWheelEvent* event) {
     if (event->modifiers().testFlag(Qt::ControlModifier)) {
-        event->ignore();
+        // A notch away from the player enlarges, as in a browser.
+        zoomWheel_ += event->angleDelta().y();
+        for (; zoomWheel_ >= 120; zoomWheel_ -= 120) {
+            zoomIn();
+        }
+        for (; zoomWheel_ <= -120; zoomWheel_ += 120) {
+            zoomOut();
+        }
+        event->accept();
         return;
     }
     int dy = -event->pixelDelta().y();
     if (dy == 0) {
         // Lines of the view's own font, as high as its paragraphs are laid out.
-        const int lineHeight = qCeil(QFontMetricsF(font()).height());
+        const int lineHeight = lineStep();
         const int lines =
             QApplication::wheelScrollLines() > 0 ? QApplication::wheelScrollLines() : kWheelLines;
         dy = -qRound(event->angleDelta().y() / 120.0 * lines * lineHeight);

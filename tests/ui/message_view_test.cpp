@@ -661,6 +661,66 @@ QByteArray longRun(qsizetype size) {
     return text;
 }
 
+// Ctrl and the wheel scale what the view draws, the document's own sizes and the view's font
+// alike, while the document keeps them; the line read at the top stays there, and a caret on
+// screen stays on screen.
+TEST_F(MessageViewTest, CtrlAndTheWheelZoomAroundThePlaceRead) {
+    RichDocument doc = manyLines(400);
+    // A last paragraph in a size of its own (20 points).
+    doc.endParagraph(TextFormat{});
+    doc.appendText(QByteArrayView("large"), sized(40));
+    view_.setDocument(std::move(doc));
+    view_.setFocus();
+    const auto wheel = [this](int delta, Qt::KeyboardModifiers mods) {
+        const QPoint at(50, 50);
+        QWheelEvent event(at, view_.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view_.viewport(), &event);
+    };
+    QSignalSpy zoomed(&view_, &MessageView::zoomChanged);
+
+    // Into the document: the caret keeps its place near the top of the view.
+    for (int i = 0; i < 5; ++i) {
+        key(Qt::Key_PageDown);
+    }
+    const qsizetype top = view_.firstVisibleParagraph();
+    const DocPosition caret = view_.caretPosition();
+    ASSERT_GT(top, 50);
+    const int plain = view_.cursorRect().height();
+    ASSERT_FALSE(view_.cursorRect().isEmpty());
+
+    // Half a notch at a time, as a fine wheel turns: one step after the second half.
+    wheel(60, Qt::ControlModifier);
+    EXPECT_EQ(view_.zoom(), 100);
+    wheel(60, Qt::ControlModifier);
+    EXPECT_EQ(view_.zoom(), 110);
+    wheel(240, Qt::ControlModifier);
+    EXPECT_EQ(view_.zoom(), 150);
+    EXPECT_EQ(zoomed.count(), 3);
+    EXPECT_EQ(view_.firstVisibleParagraph(), top);
+    EXPECT_EQ(view_.caretPosition(), caret);
+    ASSERT_FALSE(view_.cursorRect().isEmpty()) << "the caret left the screen";
+    EXPECT_NEAR(view_.cursorRect().height(), plain * 1.5, 3);
+
+    // The sized paragraph grows in proportion too; the document keeps its size.
+    key(Qt::Key_End, Qt::ControlModifier);
+    const int largeZoomed = view_.cursorRect().height();
+    wheel(-120 * 5, Qt::ControlModifier);
+    EXPECT_EQ(view_.zoom(), 80);
+    view_.setZoom(100);
+    const int large = view_.cursorRect().height();
+    EXPECT_GT(large, plain);
+    EXPECT_NEAR(largeZoomed, large * 1.5, 3);
+    EXPECT_EQ(view_.document().paragraphFormat(view_.document().paragraphCount() - 1).halfPoints,
+              40);
+
+    // Without Ctrl the wheel scrolls and leaves the zoom.
+    wheel(-120, Qt::NoModifier);
+    EXPECT_EQ(view_.zoom(), 100);
+    // 110, 125, 150, five steps down to 80, then 100.
+    EXPECT_EQ(zoomed.count(), 9);
+}
+
 class LongParagraphTest : public MessageViewTest {
 protected:
     static constexpr qsizetype kLong = 300'000;
