@@ -66,6 +66,8 @@ void loadSettings(ViewerState& state, const ProfileIni& ini, LayoutHost& host) {
     state.messageFontName = fromCp1251(ini.readString(kTxt, "font_name", "Arial"));
     state.followLog = ini.readBool(kTxt, "follow_log", false);
     state.followLogStored = ini.hasKey(kTxt, "follow_log");
+    state.viewZoom = boundedViewZoom(ini.readInteger(kTxt, "view_zoom", kDefaultViewZoom));
+    state.viewZoomStored = ini.hasKey(kTxt, "view_zoom");
 }
 
 void writeSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host) {
@@ -106,6 +108,9 @@ void writeSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host) 
     writes.writeString(kTxt, "font_name", toCp1251(state.messageFontName));
     if (state.followLogStored) {
         writes.writeBool(kTxt, "follow_log", state.followLog);
+    }
+    if (state.viewZoomStored) {
+        writes.writeInteger(kTxt, "view_zoom", state.viewZoom);
     }
     writes.commit();
 }

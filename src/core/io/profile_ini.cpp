@@ -21,36 +21,10 @@ namespace {
 // The longest value a read returns, as the classic functions' 2048-character buffer holds.
 constexpr qsizetype kMaxValueLength = 2047;
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
-}
-
-QByteArrayView trimmed(QByteArrayView text) {
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && isBlank(text[b])) {
-        ++b;
-    }
-    while (e > b && isBlank(text[e - 1])) {
-        --e;
-    }
-    return text.sliced(b, e - b);
-}
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(QByteArrayView a, QByteArrayView b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+// Names match whatever the case of their ASCII letters; other bytes, the code page's letters
+// among them, match only themselves.
+bool sameName(QByteArrayView a, QByteArrayView b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // Where a key is, or would go, in the file's text.
@@ -92,7 +66,9 @@ KeyPlace locate(QByteArrayView text, QByteArrayView section, QByteArrayView key)
         }
         pos = next;
 
-        const QByteArrayView content = trimmed(text.sliced(begin, end - begin));
+        // The line holds no line end: trimmed() takes off spaces, tabs, vertical tabs and form
+        // feeds.
+        const QByteArrayView content = text.sliced(begin, end - begin).trimmed();
         if (content.isEmpty() || content.front() == ';') {
             continue;
         }
@@ -107,7 +83,7 @@ KeyPlace locate(QByteArrayView text, QByteArrayView section, QByteArrayView key)
             // "[ txt ]" names section txt, as the classic functions read it: blanks inside the
             // brackets are no part of the name. Comparing them would leave a hand-edited
             // section unread and append a second one of the same name at the next write.
-            if (equalsIgnoringCase(trimmed(content.sliced(1, close - 1)), section)) {
+            if (sameName(content.sliced(1, close - 1).trimmed(), section)) {
                 inSection = true;
                 place.sectionFound = true;
                 place.insertAt = next;
@@ -120,13 +96,13 @@ KeyPlace locate(QByteArrayView text, QByteArrayView section, QByteArrayView key)
         }
         const qsizetype equals = content.indexOf('=');
         if (equals >= 0) {
-            const QByteArrayView name = trimmed(content.first(equals));
-            if (equalsIgnoringCase(name, key)) {
+            const QByteArrayView name = content.first(equals).trimmed();
+            if (sameName(name, key)) {
                 place.keyFound = true;
                 place.lineBegin = begin;
                 place.lineEnd = end;
                 place.fileKey = name;
-                place.value = trimmed(content.sliced(equals + 1));
+                place.value = content.sliced(equals + 1).trimmed();
                 return place;
             }
         }
@@ -221,8 +197,8 @@ void rewrite(QByteArray& text, QByteArrayView section, QByteArrayView key, QByte
 bool touchesOnlyItsLine(const ProfileIniWrites::Write& w) {
     auto oneLine = [](QByteArrayView t) { return !t.contains('\r') && !t.contains('\n'); };
     return oneLine(w.section) && oneLine(w.key) && oneLine(w.value) && !w.section.contains(']') &&
-           trimmed(w.section) == QByteArrayView(w.section) && !w.key.isEmpty() &&
-           !w.key.contains('=') && trimmed(w.key) == QByteArrayView(w.key) &&
+           QByteArrayView(w.section).trimmed() == QByteArrayView(w.section) && !w.key.isEmpty() &&
+           !w.key.contains('=') && QByteArrayView(w.key).trimmed() == QByteArrayView(w.key) &&
            w.key.front() != ';' && w.key.front() != '[';
 }
 
@@ -246,7 +222,7 @@ struct SectionWrites {
 
     Key& key(QByteArrayView keyName) {
         for (Key& k : keys) {
-            if (equalsIgnoringCase(k.name, keyName)) {
+            if (sameName(k.name, keyName)) {
                 return k;
             }
         }
@@ -279,7 +255,7 @@ void findInText(QByteArrayView text, std::vector<SectionWrites>& sections) {
         }
         pos = next;
 
-        const QByteArrayView content = trimmed(text.sliced(begin, end - begin));
+        const QByteArrayView content = text.sliced(begin, end - begin).trimmed();
         if (content.isEmpty() || content.front() == ';') {
             continue;
         }
@@ -290,9 +266,9 @@ void findInText(QByteArrayView text, std::vector<SectionWrites>& sections) {
             }
             // Only the first section of a name counts.
             current = nullptr;
-            const QByteArrayView name = trimmed(content.sliced(1, close - 1));
+            const QByteArrayView name = content.sliced(1, close - 1).trimmed();
             for (SectionWrites& s : sections) {
-                if (!s.inText && equalsIgnoringCase(name, s.name)) {
+                if (!s.inText && sameName(name, s.name)) {
                     s.inText = true;
                     s.insertAt = next;
                     current = &s;
@@ -305,9 +281,9 @@ void findInText(QByteArrayView text, std::vector<SectionWrites>& sections) {
             continue;
         }
         if (const qsizetype equals = content.indexOf('='); equals >= 0) {
-            const QByteArrayView name = trimmed(content.first(equals));
+            const QByteArrayView name = content.first(equals).trimmed();
             for (SectionWrites::Key& k : current->keys) {
-                if (!k.inText && equalsIgnoringCase(name, k.name)) {
+                if (!k.inText && sameName(name, k.name)) {
                     k.inText = true;
                     k.lineBegin = begin;
                     k.lineEnd = end;
@@ -332,9 +308,8 @@ QByteArray applyWrites(const QByteArray& text, const std::vector<ProfileIniWrite
     }
     std::vector<SectionWrites> sections;
     for (const ProfileIniWrites::Write& w : writes) {
-        auto s = std::find_if(sections.begin(), sections.end(), [&w](const SectionWrites& t) {
-            return equalsIgnoringCase(t.name, w.section);
-        });
+        auto s = std::find_if(sections.begin(), sections.end(),
+                              [&w](const SectionWrites& t) { return sameName(t.name, w.section); });
         if (s == sections.end()) {
             s = sections.insert(sections.end(), SectionWrites{w.section, false, 0, {}});
         }
