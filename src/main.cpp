@@ -14,7 +14,8 @@
 
 int main(int argc, char** argv) {
     using namespace brevolta;
-    // The pictures live in the widget library, which is linked statically.
+    // The icons are compiled into brevolta_app, a static library: their resource is
+    // registered by hand.
     Q_INIT_RESOURCE(brevolta);
 
     // A second instance ends at once, silently, and leaves the first alone.
@@ -60,6 +61,10 @@ int main(int argc, char** argv) {
         Qt::DirectConnection);
 
     form1.showAtStart();
-    app.exec();
+    // A request to end can come while a box of the first showing is up, before the loop runs;
+    // a quit then has no loop to end.
+    if (!form1.hasEnded()) {
+        app.exec();
+    }
     return 0;
 }
