@@ -14,7 +14,8 @@
 
 int main(int argc, char** argv) {
     using namespace brevolta;
-    // The pictures live in the widget library, which is linked statically.
+    // The icons are compiled into brevolta_app, a static library: their resource is
+    // registered by hand.
     Q_INIT_RESOURCE(brevolta);
 
     // A second start shows no window of its own: it asks the running instance to show its
@@ -69,6 +70,10 @@ int main(int argc, char** argv) {
     connectGuarded(&showRequests, &ShowRequests::showRequested, &form1, &MainWindow::showOnRequest);
 
     form1.showAtStart();
-    app.exec();
+    // A request to end can come while a box of the first showing is up, before the loop runs;
+    // a quit then has no loop to end.
+    if (!form1.hasEnded()) {
+        app.exec();
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "platform/file_watch.h"
 
+#include "core/io/file_io.h"
 #include "platform/error_boundary.h"
 
 #include <QFile>
@@ -20,9 +21,8 @@ void FileWatch::watch(const QByteArray& nativePath) {
     }
     stop();
     path_ = nativePath;
-    const QString name = QFile::decodeName(nativePath);
-    // A name that is not in the system's encoding does not come back the same from text.
-    name_ = QFile::encodeName(name) == nativePath ? name : QString();
+    // A name that is not in the system's encoding has no text to watch it by.
+    name_ = textPath(nativePath);
     if (!name_.isEmpty()) {
         watcher_.addPath(QFileInfo(name_).absolutePath());
     }
