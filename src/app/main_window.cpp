@@ -2,6 +2,7 @@
 
 #include "app/window_style.h"
 #include "core/app/config_file.h"
+#include "core/app/window_placement.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "logview/find_bar.h"
@@ -32,6 +33,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -55,6 +57,8 @@ MainWindow::MainWindow(ViewerState& state, MainWindowOptions options, QWidget* p
     }
     notificationArea_ =
         options_.notificationArea ? *options_.notificationArea : platformNotificationArea();
+    positionsKnown_ = options_.windowPositionsKnown.value_or(
+        !QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
 
     buildControls();
     // Key preview: the window's key handler sees every key of its controls first.
@@ -437,6 +441,12 @@ void MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers /*shift*/) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     FormResize();
+    placeWithKnownFrame();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    placeWithKnownFrame();
 }
 
 void MainWindow::FormResize() {
@@ -688,20 +698,66 @@ int MainWindow::windowLeft() const {
 int MainWindow::windowTop() const {
     return pos().y();
 }
+// The four parts of a saved layout come one by one; raiseResize, after them, places it.
 void MainWindow::setWindowLeft(int left) {
-    move(left, pos().y());
+    savedLeft_ = left;
 }
 void MainWindow::setWindowTop(int top) {
-    move(pos().x(), top);
+    savedTop_ = top;
 }
 void MainWindow::setClientHeight(int h) {
-    resize(width(), h);
+    savedClientHeight_ = h;
 }
 void MainWindow::setClientWidth(int w) {
-    resize(w, height());
+    savedClientWidth_ = w;
 }
 void MainWindow::raiseResize() {
+    placedFromLayout_ = true;
+    placeOnScreen();
     FormResize();
+}
+
+void MainWindow::placeOnScreen() {
+    // Before the window system frames the window its frame is not known: one as large as
+    // common desktops give is assumed, and the real one is looked at again once shown.
+    const QMargins assumedFrame(4, 32, 4, 4);
+    const QMargins frame = frameGeometry() != geometry()
+                               ? QMargins(geometry().left() - frameGeometry().left(),
+                                          geometry().top() - frameGeometry().top(),
+                                          frameGeometry().right() - geometry().right(),
+                                          frameGeometry().bottom() - geometry().bottom())
+                               : assumedFrame;
+    QRect wanted =
+        savedFrameRect(savedLeft_, savedTop_, savedClientWidth_, savedClientHeight_, frame);
+    QList<QRect> areas;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (const QScreen* screen : screens) {
+        areas.push_back(screen->availableGeometry());
+    }
+    if (!positionsKnown_) {
+        // The compositor places the window; only its size has to fit a screen.
+        wanted.moveTopLeft(areas.isEmpty() ? QPoint() : areas.front().topLeft());
+    }
+    const int screen = screenOfWindow(wanted, areas);
+    const QRect fitted = screen < 0 ? wanted : fitIntoArea(wanted, areas[screen]);
+    resize(fitted.width() - frame.left() - frame.right(),
+           fitted.height() - frame.top() - frame.bottom());
+    if (positionsKnown_) {
+        move(fitted.topLeft());
+    }
+}
+
+void MainWindow::placeWithKnownFrame() {
+    if (!placedFromLayout_ || frameFitted_ || !isVisible() || isMaximized() ||
+        frameGeometry() == geometry()) {
+        return;
+    }
+    frameFitted_ = true;
+    const QScreen* screen = this->screen();
+    if (screen && !screen->availableGeometry().contains(frameGeometry())) {
+        // From the event loop: not inside the window system's own move or resize.
+        QTimer::singleShot(0, this, [this] { placeOnScreen(); });
+    }
 }
 
 PercentSplitter* MainWindow::splitter(SplitterId id) const {

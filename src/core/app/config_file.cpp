@@ -73,8 +73,10 @@ void writeSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host) 
     switch (host.windowShowState()) {
         case WindowShowState::Normal:
             layout.winState = kWsNormal.toByteArray();
-            ini.writeInteger(kForm, "WinLeft", host.windowLeft());
-            ini.writeInteger(kForm, "WinTop", host.windowTop());
+            if (host.windowPositionKnown()) {
+                ini.writeInteger(kForm, "WinLeft", host.windowLeft());
+                ini.writeInteger(kForm, "WinTop", host.windowTop());
+            }
             ini.writeInteger(kForm, "WinHeight", layout.winHeight);
             ini.writeInteger(kForm, "WinWidth", layout.winWidth);
             break;
