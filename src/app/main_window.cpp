@@ -12,6 +12,7 @@
 #include "platform/notification_area.h"
 #include "reference/reference_page.h"
 #include "version.h"
+#include "widgets/cut_text_tooltips.h"
 #include "widgets/first_key_receiver.h"
 #include "widgets/group_bar.h"
 #include "widgets/percent_splitter.h"
@@ -231,6 +232,8 @@ void MainWindow::buildFileColumn() {
     TV_logs->setSortingEnabled(false);
     TV_logs->setFont(style::verdana(11));
     TV_logs->setFrameShape(QFrame::StyledPanel);
+    // A name the column cuts shows whole in a tooltip.
+    new CutTextToolTips(TV_logs);
     // A file is chosen when the selection changes, by mouse or keyboard; the tree taking
     // the focus with no file chosen only moves its cursor and loads nothing.
     connect(TV_logs, &QTreeWidget::itemSelectionChanged, this, [this] {
