@@ -92,6 +92,9 @@ void MainWindow::buildControls() {
     setFont(style::formFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, style::kFormBackground);
+    // Text straight on the fixed background (the find bar's labels) is fixed with it, so no
+    // dark theme draws it light on light.
+    pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
 
@@ -203,7 +206,8 @@ void MainWindow::buildFileColumn() {
     RzGroup1->setObjectName(QStringLiteral("RzGroup1"));
     RzGroup1->setCaptionFont(style::verdana(11));
     RzGroup1->setFontColor(style::kNavy);
-    RzGroup1->setBackground(palette().color(QPalette::Button));
+    // The items' navy is fixed: so is the body behind them, the classic button face.
+    RzGroup1->setBackground(style::kButtonFace);
     RzGroup1->setOpenHeight(227);
     for (QAction* action :
          {Clan, Privat, Group, Say, War, Magic, Info, System, Custom, Filter_clear}) {
@@ -323,6 +327,11 @@ void MainWindow::buildStatusBar() {
 }
 
 void MainWindow::buildMenus() {
+    // The menu bar stands on the window's fixed background: its captions are fixed too.
+    QPalette barPalette = menuBar()->palette();
+    barPalette.setColor(QPalette::ButtonText, Qt::black);
+    barPalette.setColor(QPalette::WindowText, Qt::black);
+    menuBar()->setPalette(barPalette);
     File1 = menuBar()->addMenu(QStringLiteral("Программа"));
     File1->setObjectName(QStringLiteral("File1"));
     N1 = File1->addAction(QStringLiteral("Настройки"));

@@ -337,6 +337,8 @@ void FindBar::showCount() {
     fitCaption();
     QPalette pal = edit_->palette();
     pal.setColor(QPalette::Base, noMatch ? kNoMatchBackground : palette().color(QPalette::Base));
+    // Dark text on the fixed pink, whatever the theme's text is.
+    pal.setColor(QPalette::Text, noMatch ? QColor(0, 0, 0) : palette().color(QPalette::Text));
     edit_->setPalette(pal);
 }
 
