@@ -24,9 +24,13 @@ constexpr qsizetype kCacheCharLimit = qsizetype{1} << 20;
 
 }  // namespace
 
-LayoutCache::LayoutCache(const RichDocument& document, const PieceIndex& pieces,
+LayoutCache::LayoutCache(QObject* owner, const RichDocument& document, const PieceIndex& pieces,
                          std::function<int()> textWidth, std::function<const QFont&()> font)
-    : doc_(document), pieces_(pieces), textWidth_(std::move(textWidth)), font_(std::move(font)) {}
+    : owner_(owner),
+      doc_(document),
+      pieces_(pieces),
+      textWidth_(std::move(textWidth)),
+      font_(std::move(font)) {}
 
 void LayoutCache::invalidate() {
     cache_.clear();
@@ -35,7 +39,18 @@ void LayoutCache::invalidate() {
     layoutWidth_ = -1;
 }
 
+void LayoutCache::trimLater() {
+    if (trimQueued_ || (cache_.size() <= kCacheLimit && cachedChars_ <= kCacheCharLimit)) {
+        return;
+    }
+    trimQueued_ = true;
+    // The owner owns the cache: a call queued on it is dropped with it.
+    QMetaObject::invokeMethod(
+        owner_, [this] { trim(); }, Qt::QueuedConnection);
+}
+
 void LayoutCache::trim() {
+    trimQueued_ = false;
     if (cache_.size() <= kCacheLimit && cachedChars_ <= kCacheCharLimit) {
         return;
     }
@@ -181,6 +196,7 @@ LayoutCache::Entry& LayoutCache::entry(PieceRef r) {
     if (!e.layout) {
         build(e, r);
         cachedChars_ += e.length;
+        trimLater();
     }
     e.lastUse = ++useClock_;
     return e;

@@ -13,6 +13,8 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QTextCharFormat>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <functional>
@@ -134,7 +136,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -164,11 +165,17 @@ private:
     DocPosition pageMove(int direction);
     void restartBlink();
     void autoScrollStep();
+    // What paint marks in the piece [start, end) of paragraph p: the matches, then the
+    // selection, which is drawn over them.
+    QList<QTextLayout::FormatRange> markedRanges(qsizetype p, qsizetype start, qsizetype end,
+                                                 const QTextCharFormat& matchFormat,
+                                                 const QTextCharFormat& selectionFormat) const;
 
     // The parts below read document_, so it comes first.
     RichDocument document_;
     PieceIndex pieces_;
-    // Answers to const questions (line counts, the caret's place) still lay pieces out.
+    // Answers to const questions (line counts, the caret's place) still lay pieces out. Its
+    // references hold until the event loop runs again, so a handler may keep them.
     mutable LayoutCache layouts_;
     ScrollModel scroll_;
     HitTester lines_;

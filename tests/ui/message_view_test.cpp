@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
 #include <initializer_list>
 
 namespace brevolta {
@@ -244,6 +245,43 @@ TEST_F(MessageViewTest, MovesThroughAHugeDocumentByKeys) {
     EXPECT_EQ(view_.caretPosition().paragraph, caretPara + 1);
     EXPECT_TRUE(view_.viewport()->rect().contains(view_.cursorRect()));
     EXPECT_EQ(view_.selectedText().count(QLatin1Char('\n')), 1);
+}
+
+// Every screen shown or line appended lays pieces out; the view keeps a few hundred of them
+// once the event loop runs, also while it is hidden and gets no event of its own (a log
+// followed with the window in the tray).
+TEST_F(MessageViewTest, KeepsFewLayoutsWhateverLaidThemOut) {
+    constexpr qsizetype kFew = 600;
+    constexpr int kSteps = 2000;
+    struct Case {
+        const char* name;
+        std::function<void(MessageView&)> step;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"page down through the log", [](MessageView& v) { QTest::keyClick(&v, Qt::Key_PageDown); },
+         false},
+        {"lines appended to a hidden view",
+         [](MessageView& v) {
+             v.changeTail([](RichDocument& doc) {
+                 doc.endParagraph(TextFormat{});
+                 doc.appendText("appended", TextFormat{});
+                 return doc.paragraphCount() - 2;
+             });
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view_.setDocument(manyLines(kSteps * 20));
+        view_.setVisible(!c.hidden);
+        view_.setFocus();
+        for (int i = 0; i < kSteps; ++i) {
+            c.step(view_);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_LE(view_.layoutCacheStats().pieces, kFew);
+    }
 }
 
 TEST_F(MessageViewTest, SelectsByKeyboard) {
@@ -594,7 +632,6 @@ TEST_F(MessageViewTest, PaintsColoursAndTheSelection) {
     key(Qt::Key_End, Qt::ShiftModifier);
 
     const QImage image = view_.grab().toImage();
-    image.save(QStringLiteral("/tmp/message_view.png"));
     const QRect vp(view_.viewport()->mapTo(&view_, QPoint(0, 0)), view_.viewport()->size());
     EXPECT_GT(pixelsNear(image, QColor(255, 0, 0), vp), 20);
     EXPECT_GT(pixelsNear(image, QColor(0, 192, 0), vp), 20);
