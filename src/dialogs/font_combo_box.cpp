@@ -227,7 +227,8 @@ void FontComboBox::paintEvent(QPaintEvent*) {
             painter.fillRect(textArea, palette().color(QPalette::Highlight));
             painter.setPen(palette().color(QPalette::HighlightedText));
         } else {
-            painter.setPen(palette().color(QPalette::Text));
+            // The field is white whatever the theme: its text is black.
+            painter.setPen(QColor(0, 0, 0));
         }
         painter.drawText(textArea.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, shown);
     } else if (hasFocus()) {

@@ -46,6 +46,8 @@ SettingsDialog::SettingsDialog(ViewerState& state, SettingsHost& host, QWidget* 
     setFont(dialogFont());
     QPalette background = palette();
     background.setColor(QPalette::Window, kBackground);
+    // Text on the fixed background is fixed with it, whatever the theme.
+    background.setColor(QPalette::WindowText, QColor(0, 0, 0));
     setPalette(background);
     setAutoFillBackground(true);
 

@@ -34,6 +34,8 @@ ReferencePage::ReferencePage(QString appDir, std::function<void(const QString&)>
     setAutoFillBackground(true);
     QPalette pagePalette = palette();
     pagePalette.setColor(QPalette::Window, QColor(247, 246, 245));
+    // Text on the fixed background is fixed with it, whatever the theme.
+    pagePalette.setColor(QPalette::WindowText, QColor(0, 0, 0));
     setPalette(pagePalette);
 
     Action1 = makeAction("Action1", QStringLiteral("Главная"), &ReferencePage::Action1Execute);
