@@ -3,6 +3,11 @@ add_library(brevolta_warnings INTERFACE)
 target_compile_options(brevolta_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
     -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+# GCC 12 warns falsely of overlapping copies inside std::string's operator+ when it inlines
+# it deeply (-O3, the Windows program's Release build): its bug 105329, mended in GCC 13.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(brevolta_warnings INTERFACE -Wno-restrict)
+endif()
 if(BREVOLTA_WERROR)
     target_compile_options(brevolta_warnings INTERFACE -Werror)
 endif()
