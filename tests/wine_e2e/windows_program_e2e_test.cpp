@@ -28,7 +28,7 @@ constexpr QPoint kFileGroupCaption{50, 90};  // with the filter group closed
 constexpr QPoint kSaveFileItem{50, 133};     // with the file group open, the filter group closed
 constexpr QPoint kViewText{400, 300};
 
-// Both tests end every instance they start: the single-instance guard is the Wine prefix's,
+// Every test ends the instances it starts: the single-instance guard is the Wine prefix's,
 // shared by the whole run.
 class WindowsProgram : public ::testing::Test {
 protected:
