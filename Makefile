@@ -68,6 +68,7 @@ package: deps-package configure-viewer
 # The same tree holds the core tests built for Windows (make test-windows).
 configure-windows: deps-windows
 	qt=$$(JOBS=$(JOBS) ./scripts/build-qt-windows.sh | tee /dev/stderr | tail -n 1) && \
+	test -f "$$qt/lib/cmake/Qt6/qt.toolchain.cmake" && \
 	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(WERROR_FLAG) \
 	    -DCMAKE_TOOLCHAIN_FILE=$$qt/lib/cmake/Qt6/qt.toolchain.cmake \
 	    -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchains/mingw-w64-x86_64.cmake \
