@@ -26,7 +26,8 @@ fi
 
 work=$(mktemp -d)
 viewer=
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine names files on the Unix side in the locale's character set: UTF-8 whatever the caller's.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=C.UTF-8
 cleanup() {
     if [ -n "$viewer" ]; then
         kill "$viewer" 2>/dev/null || true

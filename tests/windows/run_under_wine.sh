@@ -14,6 +14,9 @@ shift 2
 
 export WINEPREFIX=$prefix
 export WINEDEBUG=-all
+# Wine names files on the Unix side in the locale's character set: with none set (plain
+# ASCII), no name beyond ASCII could be made. C.UTF-8 is on every Debian system.
+export LC_ALL=C.UTF-8
 # No Mono or Gecko: nothing here runs .NET or web pages, and their installers would ask.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY

@@ -29,6 +29,9 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("WINEPREFIX"), prefix());
         env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+        // Wine names files on the Unix side in the locale's character set: with none set
+        // (plain ASCII), no name beyond ASCII could be made or opened.
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
         // No Mono or Gecko: their installers would ask, and nothing here needs them.
         env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml="));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
