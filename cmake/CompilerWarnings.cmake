@@ -5,7 +5,8 @@ target_compile_options(brevolta_warnings INTERFACE
     -Wcast-align -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
 # GCC 12 warns falsely of overlapping copies inside std::string's operator+ when it inlines
 # it deeply (-O3, the Windows program's Release build): its bug 105329, mended in GCC 13.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+# Only there: clang-tidy reads the Linux build's flags and knows no such option.
+if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(brevolta_warnings INTERFACE -Wno-restrict)
 endif()
 if(BREVOLTA_WERROR)
