@@ -713,11 +713,10 @@ int runFollow(const QString& path, int runs) {
 
     int appended = 0;
     auto nextLine = [&] {
-        return "[" + QByteArray::number(appended++) + "] <say> a line the game has just written\r\n";
+        return "[" + QByteArray::number(appended++) +
+               "] <say> a line the game has just written\r\n";
     };
-    auto shown = [&](const QByteArray& line) {
-        return state.filteredText->bytes.endsWith(line);
-    };
+    auto shown = [&](const QByteArray& line) { return state.filteredText->bytes.endsWith(line); };
     auto expectShown = [&](const QByteArray& line) {
         check(shown(line), "the line is not in FilteredText");
         check(view->verticalScrollBar()->value() == view->verticalScrollBar()->maximum(),

@@ -23,8 +23,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
 #include <dirent.h>
@@ -37,8 +37,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -209,7 +209,8 @@ public:
             if (e.type == MapNotify && !e.xmap.override_redirect && ownedByProgram(e.xmap.window)) {
                 window_ = e.xmap.window;
                 mappedAt_ = now();
-            } else if (e.type == ReparentNotify && e.xreparent.parent != DefaultRootWindow(display_) &&
+            } else if (e.type == ReparentNotify &&
+                       e.xreparent.parent != DefaultRootWindow(display_) &&
                        ownedByProgram(e.xreparent.window)) {
                 XSelectInput(display_, e.xreparent.window, StructureNotifyMask);
                 XWindowAttributes a{};
@@ -269,8 +270,8 @@ public:
                 const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);
                 const Rect area{d.area.x, d.area.y, d.area.width, d.area.height};
                 if (debug_) {
-                    std::fprintf(stderr, "damage %.6f %d,%d %dx%d\n", now(), area.x, area.y,
-                                 area.w, area.h);
+                    std::fprintf(stderr, "damage %.6f %d,%d %dx%d\n", now(), area.x, area.y, area.w,
+                                 area.h);
                 }
                 if (drawnAt == 0 && area.intersects(view_)) {
                     drawnAt = now();
@@ -351,9 +352,9 @@ private:
 
     std::vector<std::uint32_t> viewPixels() {
         std::vector<std::uint32_t> pixels;
-        XImage* image = XGetImage(display_, window_, view_.x, view_.y,
-                                  static_cast<unsigned>(view_.w), static_cast<unsigned>(view_.h),
-                                  AllPlanes, ZPixmap);
+        XImage* image =
+            XGetImage(display_, window_, view_.x, view_.y, static_cast<unsigned>(view_.w),
+                      static_cast<unsigned>(view_.h), AllPlanes, ZPixmap);
         if (!image) {
             fail("cannot read the view's pixels");
         }
@@ -367,7 +368,8 @@ private:
         return pixels;
     }
 
-    static long differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    static long differing(const std::vector<std::uint32_t>& a,
+                          const std::vector<std::uint32_t>& b) {
         if (a.size() != b.size()) {
             return static_cast<long>(std::max(a.size(), b.size()));
         }
