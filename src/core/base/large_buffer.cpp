@@ -1,5 +1,7 @@
 #include "core/base/large_buffer.h"
 
+#include "core/base/parallel.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -65,14 +67,37 @@ QByteArray largeBuffer(qsizetype size) {
         // (the rendered log is a third larger than the lines it comes from).
         buffer.reserve(size + size / 2);
         buffer.resize(size);
-        adviseHugePages(buffer.data(), static_cast<std::size_t>(size));
+        if (size >= kRecycledMinimum) {
+            populateFreshPages(buffer.data(), size);
+        }
         return buffer;
     }
     buffer.resize(size);
     // What it holds beyond the room goes back.
     releasePagesBetween(buffer.data() + room, buffer.data() + buffer.capacity());
-    adviseHugePages(buffer.data(), static_cast<std::size_t>(size));
     return buffer;
+}
+
+void populateFreshPages(char* data, qsizetype size) {
+    constexpr qsizetype kPage = 4096;
+    const auto address = reinterpret_cast<std::uintptr_t>(data);
+    const auto skip = static_cast<qsizetype>((kPage - address % kPage) % kPage);
+    char* const begin = data + skip;
+    const qsizetype pages = (size - skip) / kPage;
+    if (size <= skip || pages <= 0) {
+        return;
+    }
+    const int pieces = parallelPieces(pages * kPage);
+    runInParallel(pieces, [&](int i) {
+        char* from = begin + pieceStart(pages, i, pieces) * kPage;
+        char* to = begin + pieceStart(pages, i + 1, pieces) * kPage;
+        if (!backPagesWithMemory(from, to)) {
+            // Fresh pages hold nothing yet: a write to each makes the system back it.
+            for (char* p = from; p < to; p += kPage) {
+                *static_cast<volatile char*>(p) = 0;
+            }
+        }
+    });
 }
 
 void appendGrowing(QByteArray& buffer, QByteArrayView bytes) {

@@ -9,14 +9,20 @@
 
 namespace brevolta {
 
-// A byte buffer of the given size, not zeroed. A large one is backed by huge pages where
-// the system offers them, so filling it costs a few hundred page faults, not tens of
-// thousands. It has room to grow by an eighth in place (appendGrowing), which takes memory
-// only once it is used: moving a block of huge pages to grow it costs as much as copying it.
+// A byte buffer of the given size, not zeroed. It has room to grow by an eighth in place
+// (appendGrowing), which takes memory only once it is used.
 //
 // When a large buffer was handed back (recycleLargeBuffer), that one is given out again: a
-// fresh one costs the system's zeroing of every page, which for the few buffers of a file's
-// size that a load goes through takes as long as a stage of its own.
+// fresh one costs the system a page fault and the zeroing of every page, which for the few
+// buffers of a file's size that a load goes through takes as long as a stage of its own. A
+// fresh one's pages are therefore asked for at once, by several threads (populateFreshPages).
+//
+// Huge pages are not asked for. Where the system's policy is to find them only for those who
+// ask, asking makes a fault wait while the system compacts memory to free a block of 2 MiB,
+// which on a machine that has been running a while takes hundreds of milliseconds for a
+// file's buffers; and in a virtual machine that hands free memory back to its host, each
+// fresh huge page costs 512 faults of the host as it is zeroed. Small pages cost the same on
+// every machine, every time.
 QByteArray largeBuffer(qsizetype size);
 inline constexpr qsizetype kGrowthRoom = 8;  // the room is the size over this
 
@@ -48,12 +54,18 @@ void returnFreedMemoryToTheSystem();
 // read as zeros on Linux, as anything on Windows, if touched again).
 void releasePagesBetween(char* begin, char* end);
 
-// Advises huge pages for the whole pages inside [data, data + size); a hint, nothing more.
-void adviseHugePages(void* data, std::size_t size);
+// Backs the whole pages of a fresh block (what it holds is not looked at yet) with memory
+// now, split between several threads for a large one, instead of a page fault at a time as
+// its first writer goes: the system does the same work in one call per thread. Only for a
+// fresh block: where the system cannot be asked, the pages are written to.
+void populateFreshPages(char* data, qsizetype size);
+
+// The system's part of populateFreshPages for one thread's share: backs the whole pages of
+// [begin, end) with memory; false where the system cannot be asked to.
+bool backPagesWithMemory(char* begin, char* end);
 
 // An allocator whose resize() leaves new elements of a trivial type uninitialized, so a
-// large index is not zeroed by one thread before the threads that fill it get to it. Large
-// blocks are advised huge pages like largeBuffer().
+// large index is not zeroed by one thread before the threads that fill it get to it.
 template <typename T>
 struct UninitializedAllocator {
     using value_type = T;
@@ -62,11 +74,7 @@ struct UninitializedAllocator {
     template <typename U>
     UninitializedAllocator(const UninitializedAllocator<U>&) {}
 
-    T* allocate(std::size_t n) {
-        T* p = std::allocator<T>().allocate(n);
-        adviseHugePages(p, n * sizeof(T));
-        return p;
-    }
+    T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
     void deallocate(T* p, std::size_t n) { std::allocator<T>().deallocate(p, n); }
 
     template <typename U>

@@ -16,9 +16,11 @@ void returnFreedMemoryToTheSystem() {
     ::_heapmin();
 }
 
-void adviseHugePages(void* data, std::size_t size) {
-    (void)data;
-    (void)size;
+bool backPagesWithMemory(char* begin, char* end) {
+    // Windows backs a committed page at its first write; the caller writes to them.
+    (void)begin;
+    (void)end;
+    return false;
 }
 
 void releasePagesBetween(char* begin, char* end) {
