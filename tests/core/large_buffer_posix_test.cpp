@@ -1,5 +1,6 @@
-// How a large buffer takes its memory from the system on Linux: backed at once, and never
-// with the huge-page advice that makes a page fault wait for the system to compact memory.
+// How a large buffer takes its memory from the system on Linux: after a pause backed at once
+// with small pages, never with the huge-page advice that can make a page fault wait for the
+// system to compact memory; right after a job, with huge pages, which the job before gave back.
 #include "core/base/large_buffer.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace brevolta {
@@ -63,15 +66,50 @@ QList<QByteArray> mappingFlags(const char* data, qsizetype size) {
     return flags;
 }
 
-TEST(LargeBufferPosix, FreshBufferIsBackedBeforeItIsWrittenAndNotAdvisedHugePages) {
+bool advisedHugePages(const QByteArray& buffer) {
+    // "hg": madvise(MADV_HUGEPAGE) on the mapping.
+    for (const QByteArray& flags : mappingFlags(buffer.constData(), buffer.size())) {
+        if (flags.split(' ').contains("hg")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Until the second after the last job has passed (another test may have just ended one).
+void waitForAPause() {
+    while (askingForHugePages()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+TEST(LargeBufferPosix, AfterAPauseAFreshBufferIsBackedAtOnceWithSmallPages) {
+    waitForAPause();
     const QByteArray buffer = largeBuffer(kSize);
     ASSERT_EQ(buffer.size(), kSize);
     const auto [resident, pages] = residentPages(buffer.constData(), buffer.size());
     EXPECT_EQ(resident, pages);
-    // "hg": madvise(MADV_HUGEPAGE) on the mapping.
-    for (const QByteArray& flags : mappingFlags(buffer.constData(), buffer.size())) {
-        EXPECT_FALSE(flags.split(' ').contains("hg")) << flags.constData();
+    EXPECT_FALSE(advisedHugePages(buffer));
+
+    // One made right after a job, handed back and given out again after a pause takes small
+    // pages for what it takes anew.
+    dropRecycledBuffer();
+    QByteArray handed = largeBuffer(kSize);
+    recycleLargeBuffer(std::move(handed));
+    waitForAPause();
+    const QByteArray again = largeBuffer(kSize);
+    EXPECT_FALSE(advisedHugePages(again));
+    dropRecycledBuffer();
+}
+
+TEST(LargeBufferPosix, RightAfterAJobAFreshBufferAsksForHugePages) {
+    if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"))) {
+        GTEST_SKIP() << "the system has no huge pages";
     }
+    dropRecycledBuffer();
+    ASSERT_TRUE(askingForHugePages());
+    const QByteArray buffer = largeBuffer(kSize);
+    EXPECT_TRUE(advisedHugePages(buffer));
 }
 
 TEST(LargeBufferPosix, PopulatingLeavesPagesOutsideTheRangeAlone) {

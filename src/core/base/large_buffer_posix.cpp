@@ -1,5 +1,5 @@
 // The system's side of large buffers on Linux and the other POSIX systems: the C library's
-// heap thresholds, and pages backed or given back with madvise.
+// heap thresholds, and pages advised, backed or given back with madvise.
 #include "core/base/large_buffer.h"
 
 #include <cstdint>
@@ -22,6 +22,27 @@ void returnLargeBlocksToTheSystem() {
 void returnFreedMemoryToTheSystem() {
 #if defined(__GLIBC__)
     ::malloc_trim(0);
+#endif
+}
+
+void adviseHugePages(void* data, std::size_t size, bool huge) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    // Below a few huge pages the hint buys nothing.
+    if (size < 4 * kHugePage) {
+        return;
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first,
+                  huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    }
+#else
+    (void)data;
+    (void)size;
+    (void)huge;
 #endif
 }
 
