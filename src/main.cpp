@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 #include "core/app/viewer_state.h"
 #include "core/base/large_buffer.h"
+#include "core/io/file_io.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "platform/error_boundary.h"
@@ -13,7 +14,8 @@
 
 int main(int argc, char** argv) {
     using namespace brevolta;
-    // The pictures live in the widget library, which is linked statically.
+    // The icons are compiled into brevolta_app, a static library: their resource is
+    // registered by hand.
     Q_INIT_RESOURCE(brevolta);
 
     // A second instance ends at once, silently, and leaves the first alone.
@@ -21,6 +23,10 @@ int main(int argc, char** argv) {
     if (IsAlreadyRunning(instanceMutex)) {
         return 0;
     }
+
+    // A save in place that a crash or a kill cut short gets its target's old content back
+    // before anything is read or shown.
+    finishInterruptedSaves();
 
     // Every load builds and drops documents of a log's size: their memory goes back to the
     // system as soon as they are freed.
@@ -55,6 +61,10 @@ int main(int argc, char** argv) {
         Qt::DirectConnection);
 
     form1.showAtStart();
-    app.exec();
+    // A request to end can come while a box of the first showing is up, before the loop runs;
+    // a quit then has no loop to end.
+    if (!form1.hasEnded()) {
+        app.exec();
+    }
     return 0;
 }

@@ -31,11 +31,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -136,6 +134,24 @@ void MainWindow::buildControls() {
     buildStatusBar();
     buildMenus();
     buildTray();
+
+    // Tab goes from the file tree to the group bar, then to the view.
+    QWidget::setTabOrder(TV_logs, RzGroupBar1);
+    QWidget::setTabOrder(RzGroupBar1, RzRichEdit1);
+    followDesktopFont();
+}
+
+void MainWindow::followDesktopFont() {
+    // The controls whose size nothing fixes are drawn in the desktop's font, not the form's.
+    // Each of the find bar's controls gets it too: under the page's style sheet a font set
+    // on the bar alone would not reach them once they are shown.
+    QList<QWidget*> widgets = Pan_find->findChildren<QWidget*>();
+    widgets << menuBar() << Pan_find;
+    for (QWidget* widget : widgets) {
+        QFont font = QApplication::font(widget);
+        font.setResolveMask(QFont::AllPropertiesResolved);
+        widget->setFont(font);
+    }
 }
 
 void MainWindow::buildActions() {
@@ -177,6 +193,60 @@ void MainWindow::buildActions() {
             &FindBar::findPrevious);
     make(follow_, "Follow", QStringLiteral("Follow"), &MainWindow::toggleFollow);
 
+    // The commands used most have keys of their own, wherever the focus is in the window; no
+    // control of the window takes these keys for itself.
+    const std::pair<QAction*, QKeySequence> commandKeys[] = {
+        {Clan, Qt::CTRL | Qt::Key_1},    {Privat, Qt::CTRL | Qt::Key_2},
+        {Group, Qt::CTRL | Qt::Key_3},   {Say, Qt::CTRL | Qt::Key_4},
+        {War, Qt::CTRL | Qt::Key_5},     {Magic, Qt::CTRL | Qt::Key_6},
+        {Info, Qt::CTRL | Qt::Key_7},    {System, Qt::CTRL | Qt::Key_8},
+        {Custom, Qt::CTRL | Qt::Key_9},  {Filter_clear, Qt::CTRL | Qt::Key_R},
+        {Open_dir, QKeySequence::Open},  {Save_file, Qt::CTRL | Qt::Key_S},
+        {follow_, Qt::CTRL | Qt::Key_L},
+    };
+    for (const auto& [action, key] : commandKeys) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+
+    auto windowKeys = [this](QAction*& action, const char* name, const QList<QKeySequence>& keys,
+                             std::function<void()> handler) {
+        action = new QAction(this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this,
+                [handler = std::move(handler)] { runGuarded(handler); });
+    };
+    // The splitters' hot spots: the file column, and the group bar above the tree.
+    windowKeys(fileColumnKey_, "File_column_key", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+               [this] { RzSplitter3->toggleHotSpot(); });
+    windowKeys(groupBarKey_, "Group_bar_key", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
+               [this] { RzSplitter1->toggleHotSpot(); });
+    // F10 opens the menu bar, as Alt does.
+    windowKeys(menuKey_, "Menu_key", {QKeySequence(Qt::Key_F10)},
+               [this] { menuBar()->setActiveAction(File1->menuAction()); });
+    // The view's zoom: Ctrl with plus, minus and 0, on the main keys and the keypad. Plus
+    // comes with Shift where the layout puts it above "=" (X reports Ctrl+Shift+plus then),
+    // and Ctrl+= does the same for those who leave Shift out.
+    windowKeys(
+        zoomIn_, "Zoom_in",
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
+         QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))},
+        [this] { RzRichEdit1->zoomIn(); });
+    windowKeys(
+        zoomOut_, "Zoom_out",
+        {QKeySequence(Qt::CTRL | Qt::Key_Minus),
+         QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))},
+        [this] { RzRichEdit1->zoomOut(); });
+    windowKeys(zoomReset_, "Zoom_reset",
+               {QKeySequence(Qt::CTRL | Qt::Key_0),
+                QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_0))},
+               [this] { RzRichEdit1->setZoom(kDefaultViewZoom); });
+
     logWatch_ = new FileWatch(this);
     logWatch_->setObjectName(QStringLiteral("Watch_log"));
     connectGuarded(logWatch_, &FileWatch::changed, this, &MainWindow::followedFileChanged);
@@ -191,6 +261,7 @@ void MainWindow::buildFileColumn() {
 
     RzGroupBar1 = new GroupBar;
     RzGroupBar1->setObjectName(QStringLiteral("RzGroupBar1"));
+    RzGroupBar1->setAccessibleName(QStringLiteral("Команды"));
     RzGroupBar1->setBackground(palette().color(QPalette::Dark));
     RzGroupBar1->setGroupSpacing(8);
 
@@ -202,7 +273,9 @@ void MainWindow::buildFileColumn() {
     RzGroup1->setOpenHeight(227);
     for (QAction* action :
          {Clan, Privat, Group, Say, War, Magic, Info, System, Custom, Filter_clear}) {
-        RzGroup1->addItem(action, QStringLiteral("  ") + action->text());
+        GroupBarItem* item = RzGroup1->addItem(action, QStringLiteral("  ") + action->text());
+        // Every filter but Filter_clear is on or off.
+        item->setCheckable(action != Filter_clear);
     }
     RzGroup1->setOpened(false);
 
@@ -214,11 +287,12 @@ void MainWindow::buildFileColumn() {
     RzGroup2->setOpenHeight(87);
     RzGroup2->addItem(Open_dir);
     RzGroup2->addItem(Save_file);
-    RzGroup2->addItem(follow_, QStringLiteral("  Follow"));
+    RzGroup2->addItem(follow_, QStringLiteral("  Follow"))->setCheckable(true);
     RzGroup2->setOpened(false);
 
     TV_logs = new QTreeWidget;
     TV_logs->setObjectName(QStringLiteral("TV_logs"));
+    TV_logs->setAccessibleName(QStringLiteral("Файлы логов"));
     TV_logs->setHeaderHidden(true);
     TV_logs->setIndentation(19);
     TV_logs->setRootIsDecorated(true);
@@ -248,10 +322,17 @@ void MainWindow::buildMessagePane() {
     messageLayout->setSpacing(0);
     RzRichEdit1 = new MessageView;
     RzRichEdit1->setObjectName(QStringLiteral("RzRichEdit1"));
+    RzRichEdit1->setAccessibleName(QStringLiteral("Сообщения"));
+    connect(RzRichEdit1, &MessageView::zoomChanged, this, [this](int percent) {
+        // Kept from the first change on; the zoom read from config.ini changes nothing.
+        if (percent != state_.viewZoom) {
+            state_.viewZoom = percent;
+            state_.viewZoomStored = true;
+        }
+    });
     RzRichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     messageLayout->addWidget(RzRichEdit1, 1);
     Pan_find = new FindBar(RzRichEdit1);
-    Pan_find->setFont(style::verdana(11));
     Pan_find->hide();
     messageLayout->addWidget(Pan_find);
     RzSplitter3->setSecondWidget(messagePane);
@@ -275,6 +356,8 @@ void MainWindow::buildMessagePane() {
     Edit_filter_custom->setGeometry(16, 24, 233, 21);
     // A filter text may be as long as a log line.
     Edit_filter_custom->setMaxLength(std::numeric_limits<int>::max());
+    // A screen reader names the edit by its label.
+    RzLabel1->setBuddy(Edit_filter_custom);
 
     Btn_filter_custom_ok = new QPushButton(QStringLiteral("Ok"), Pan_filter_custom);
     Btn_filter_custom_ok->setObjectName(QStringLiteral("Btn_filter_custom_ok"));
@@ -298,18 +381,23 @@ void MainWindow::buildStatusBar() {
     // its own items.
     auto* panes = new StatusPaneRow(6);
     bar->addWidget(panes, 1);
-    auto make = [panes](StatusPane*& pane, const char* name, const QString& text) {
+    auto make = [panes](StatusPane*& pane, const char* name, const QString& text,
+                        const QString& role) {
         pane = new StatusPane;
         pane->setObjectName(QLatin1String(name));
+        pane->setAccessibleName(role);
         pane->setText(text);
         panes->addPane(pane);
     };
     // Left to right: folder, file, count, busy indicator, reference hint.
-    make(RzStatusPane3, "RzStatusPane3", QString());
-    make(RzStatusPane2, "RzStatusPane2", QStringLiteral("Файл не выбран."));
-    make(RzStatusPane1, "RzStatusPane1", QStringLiteral("Finde: - xx файла/ов "));
-    make(RzStatusPane4, "RzStatusPane4", QStringLiteral("Ожидание..."));
-    make(RzStatusPane5, "RzStatusPane5", QString());
+    make(RzStatusPane3, "RzStatusPane3", QString(), QStringLiteral("Папка логов"));
+    make(RzStatusPane2, "RzStatusPane2", QStringLiteral("Файл не выбран."),
+         QStringLiteral("Выбранный файл"));
+    make(RzStatusPane1, "RzStatusPane1", QStringLiteral("Finde: - xx файла/ов "),
+         QStringLiteral("Найдено файлов"));
+    make(RzStatusPane4, "RzStatusPane4", QStringLiteral("Ожидание..."),
+         QStringLiteral("Состояние"));
+    make(RzStatusPane5, "RzStatusPane5", QString(), QStringLiteral("Подсказка"));
     RzStatusPane5->hide();
     RzStatusPane4->startBlinking(style::kNavy, style::kFuchsia, 500);
     setStatusBar(bar);
@@ -323,11 +411,7 @@ void MainWindow::buildMenus() {
     connect(N1, &QAction::triggered, this, [this] { runGuarded([this] { N1Click(); }); });
     Exit1 = File1->addAction(QStringLiteral("Выход"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
-    connect(Exit1, &QAction::triggered, this, [this] {
-        // The error box of a failed exit is part of the close.
-        const QScopedValueRollback underWay(closeUnderWay_, true);
-        runGuarded([this] { Exit1Click(); });
-    });
+    connect(Exit1, &QAction::triggered, this, [this] { runClose([this] { Exit1Click(); }); });
 
     Abaut1 = menuBar()->addMenu(QStringLiteral("Помощь"));
     Abaut1->setObjectName(QStringLiteral("Abaut1"));
@@ -374,6 +458,7 @@ void MainWindow::FormCreate() {
     RzRegIniFile1.setPath(options_.folders.configDir + QLatin1String(kConfigFileName));
     loadSettings(state_, RzRegIniFile1, *this);
     setFollowItem();
+    RzRichEdit1->setZoom(state_.viewZoom);
     referencePage_->setAppDir(state_.appDir);
 }
 
@@ -409,8 +494,19 @@ void MainWindow::firstActivation() {
 // --- Keys, resize, pages --------------------------------------------------------------------
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The session's end reaches the program as a quit it did not ask for itself.
+    if (watched == qApp && event->type() == QEvent::Quit && !ending_.hasEnded()) {
+        runGuarded([this] { takeEndingStep(ending_.sessionEnds()); });
+        return true;
+    }
+    if (watched == this && event->type() == QEvent::ApplicationFontChange) {
+        followDesktopFont();
+    }
     // Key preview: each key once, where the window delivers it first, before that control.
-    if (event->type() == QEvent::KeyPress && isFirstKeyReceiver(*this, watched)) {
+    // The menu bar has the focus only while it is opened from the keyboard (Alt, F10); its
+    // keys are the menu's, and Esc there leaves the menu, not the window.
+    if (event->type() == QEvent::KeyPress && isFirstKeyReceiver(*this, watched) &&
+        watched != menuBar()) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         const int key = keyEvent->key();
         const Qt::KeyboardModifiers shift = keyEvent->modifiers();
@@ -555,72 +651,105 @@ void MainWindow::makeConfigFolder() {
 void MainWindow::SaveSettingsAndExit() {
     makeConfigFolder();
     saveSettings(state_, RzRegIniFile1, *this);
-    exiting_ = true;
+    // Before the quit, which closes the windows: this one then closes too.
+    ending_.written();
     QCoreApplication::quit();
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-    if (exiting_) {
-        event->accept();
-        return;
+bool MainWindow::runClose(const std::function<void()>& handler) {
+    switch (ending_.closeStarted()) {
+        case ProgramEnding::Close::Accept:
+            return true;
+        case ProgramEnding::Close::Refuse:
+            return false;
+        case ProgramEnding::Close::WriteQuietly:
+            endQuietly();
+            return true;
+        case ProgramEnding::Close::Write:
+            break;
     }
     // A config.ini that cannot be written keeps the program, and this window, open.
-    const QScopedValueRollback underWay(closeUnderWay_, true);
-    if (runGuarded([this] { SaveSettingsAndExit(); })) {
-        event->accept();
-    } else {
-        event->ignore();
+    if (runGuarded(handler)) {
+        return true;
     }
+    ending_.closeFailed();
+    // A request that came while its box was up may have ended the program meanwhile.
+    return ending_.hasEnded();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->setAccepted(runClose([this] { SaveSettingsAndExit(); }));
+}
+
+void MainWindow::endQuietly() {
+    // The player has been told once that config.ini cannot be written; whatever the write
+    // gives now, the program ends.
+    errorThrownBy([this] {
+        makeConfigFolder();
+        saveSettings(state_, RzRegIniFile1, *this);
+    });
+    QCoreApplication::quit();
 }
 
 void MainWindow::endOnRequest() {
-    if (closeUnderWay() || exiting_) {
-        return;
-    }
-    endRequested_ = true;
-    // Never inside the caller's own handler: what is open is closed from the event loop.
-    continueEndingLater();
+    takeEndingStep(ending_.requested());
 }
 
-void MainWindow::continueEndingLater() {
-    // Inside the error guard, as every handler of the window runs.
-    QTimer::singleShot(0, this, [this] { runGuarded([this] { continueEnding(); }); });
+void MainWindow::takeEndingStep(ProgramEnding::Step step) {
+    switch (step) {
+        case ProgramEnding::Step::Later:
+            // Inside the error guard, as every handler of the window runs. A call posted while
+            // a modal loop is ending runs after that loop has returned: events posted during
+            // the delivery of others wait for the next turn of the loop.
+            QMetaObject::invokeMethod(
+                this, [this] { runGuarded([this] { nextEndingStep(); }); }, Qt::QueuedConnection);
+            break;
+        case ProgramEnding::Step::CloseWindow:
+            // The window manager's close request takes the same way: closeEvent saves and
+            // ends, or shows why it cannot and keeps the program.
+            close();
+            break;
+        case ProgramEnding::Step::EndQuietly:
+            endQuietly();
+            // The window goes at once, where the quit cannot end an event loop yet.
+            close();
+            break;
+        case ProgramEnding::Step::None:
+        case ProgramEnding::Step::ClosePopup:
+        case ProgramEnding::Step::RejectModal:
+            break;
+    }
 }
 
-void MainWindow::continueEnding() {
-    const int loopLevel = QThread::currentThread()->loopLevel();
-    // A dismissed dialog's exec() returns once its loop has ended; until then the code that
-    // opened it is still under way, and the close waits for it.
-    if (dismissedLoopLevel_ > 0 && loopLevel >= dismissedLoopLevel_) {
-        continueEndingLater();
-        return;
+void MainWindow::nextEndingStep() {
+    QWidget* popup = QApplication::activePopupWidget();
+    QWidget* modal = popup != nullptr ? nullptr : QApplication::activeModalWidget();
+    using Open = ProgramEnding::Open;
+    const ProgramEnding::Step step = ending_.step(popup   ? Open::Popup
+                                                  : modal ? Open::Modal
+                                                          : Open::Nothing);
+    switch (step) {
+        case ProgramEnding::Step::ClosePopup:
+            popup->close();
+            takeEndingStep(ProgramEnding::Step::Later);
+            break;
+        case ProgramEnding::Step::RejectModal:
+            // As its cancel: a dialog rejected, a box as by its close button. The next step
+            // waits for it to finish.
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                connect(
+                    dialog, &QDialog::finished, this,
+                    [this] { takeEndingStep(ending_.modalFinished()); }, Qt::SingleShotConnection);
+                dialog->reject();
+            } else {
+                modal->close();
+                takeEndingStep(ending_.modalFinished());
+            }
+            break;
+        default:
+            takeEndingStep(step);
+            break;
     }
-    dismissedLoopLevel_ = 0;
-    if (closeUnderWay_) {
-        // A close of the player's own came first; it stands for this request.
-        endRequested_ = false;
-        return;
-    }
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-        popup->close();
-        continueEndingLater();
-        return;
-    }
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        // As its cancel: a dialog rejected, a box as by its close button.
-        dismissedLoopLevel_ = loopLevel;
-        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-            dialog->reject();
-        } else {
-            modal->close();
-        }
-        continueEndingLater();
-        return;
-    }
-    endRequested_ = false;
-    // The window manager's close request takes the same way: closeEvent saves and ends, or
-    // shows why it cannot and keeps the program.
-    close();
 }
 
 void MainWindow::saveForSessionEnd(const std::function<bool()>& mayShowError) {
@@ -630,6 +759,7 @@ void MainWindow::saveForSessionEnd(const std::function<bool()>& mayShowError) {
     });
     // The session may not let the program ask anything; the exit that ends it tries again.
     if (failure && mayShowError && mayShowError()) {
+        ending_.failureShownOutsideAClose();
         showErrorBox(*failure);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/file_dialogs.h"
 #include "core/app/config_file.h"
+#include "core/app/program_ending.h"
 #include "core/app/viewer_state.h"
 #include "core/io/profile_ini.h"
 #include "core/logview/log_follower.h"
@@ -110,17 +111,22 @@ public:
 
     // A request to end from outside the windows (SIGTERM, SIGINT, SIGHUP), taken up from the
     // event loop: the popups, dialogs and boxes open are cancelled, the innermost first, each
-    // back from its modal loop before the next; then the window is closed as at the window
-    // manager's close request, shown or in the tray. A request while any close is under way,
-    // its error box included, changes nothing.
+    // once the one before has finished; then the window is closed as at the window manager's
+    // close request, shown or in the tray. A request while a request is under way changes
+    // nothing; one while the error box of a failed write of config.ini is up, or after that
+    // box was shown once, ends the program even where config.ini cannot be written.
     void endOnRequest();
     // The desktop's session is ending: config.ini is written now, in the order of every exit,
     // and the program goes on until the session ends it. A failed write shows the error box
-    // where mayShowError says the session lets it.
+    // where mayShowError says the session lets it. The session's end then comes as a quit the
+    // program did not ask for, and ends it whatever the write gives.
     void saveForSessionEnd(const std::function<bool()>& mayShowError);
     // From the first step of a close (the window's, the menu's, a request's) until it has
     // ended the program or its error box is gone.
-    bool closeUnderWay() const { return closeUnderWay_ || endRequested_; }
+    bool closeUnderWay() const { return ending_.closeUnderWay(); }
+    // The program is ending: config.ini was written, or given up at a request. Where that
+    // happened before the event loop ran (under a box of the first showing), none is started.
+    bool hasEnded() const { return ending_.hasEnded(); }
 
     // Hides the program to the tray (Esc, the minimize button), or minimizes it normally
     // where the desktop has no notification area to come back from.
@@ -211,6 +217,13 @@ private:
     QAction* findNext_ = nullptr;
     QAction* findPrevious_ = nullptr;
     QAction* follow_ = nullptr;
+    // The hot spots' keys, F10, and the view's zoom: Ctrl with plus, minus and 0.
+    QAction* fileColumnKey_ = nullptr;
+    QAction* groupBarKey_ = nullptr;
+    QAction* menuKey_ = nullptr;
+    QAction* zoomIn_ = nullptr;
+    QAction* zoomOut_ = nullptr;
+    QAction* zoomReset_ = nullptr;
     FileWatch* logWatch_ = nullptr;
 
     void buildControls();
@@ -220,6 +233,8 @@ private:
     void buildMenus();
     void buildActions();
     void buildTray();
+    // The menu bar and the find bar in the desktop's font, which the player may change.
+    void followDesktopFont();
     bool trayAvailable() const { return notificationArea_ != NotificationArea::None; }
     // FormActivate, at the window's first showing in normal or maximized state.
     void firstActivation();
@@ -245,10 +260,15 @@ private:
     PercentSplitter* splitter(SplitterId id) const;
     // The folder config.ini is written into, made where the folders are the installed ones.
     void makeConfigFolder();
-    // One step of endOnRequest, from the event loop, until nothing modal is left.
-    void continueEnding();
-    // continueEnding's next step, taken from the event loop.
-    void continueEndingLater();
+    // Does what the ending answered for a request.
+    void takeEndingStep(ProgramEnding::Step step);
+    // A step of a request: it looks at what is open.
+    void nextEndingStep();
+    // A close that starts, the window's or the menu's, as the ending allows it; true when the
+    // program ends.
+    bool runClose(const std::function<void()>& handler);
+    // config.ini written where it can be, and the program ended whatever that gives.
+    void endQuietly();
 
     ViewerState& state_;
     MainWindowOptions options_;
@@ -257,12 +277,7 @@ private:
     bool activated_ = false;
     bool inTray_ = false;
     bool startMinimized_ = false;
-    bool exiting_ = false;
-    bool closeUnderWay_ = false;
-    // endOnRequest taken and not yet at the close; while a dismissed dialog's modal loop
-    // has not returned, the loop level it ran at.
-    bool endRequested_ = false;
-    int dismissedLoopLevel_ = 0;
+    ProgramEnding ending_;
     LogFollower follower_;
     NotificationArea notificationArea_ = NotificationArea::DoubleClicks;
 };

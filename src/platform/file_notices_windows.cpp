@@ -2,7 +2,8 @@
 // notices say a file there was made, deleted or renamed.
 #include "platform/file_notices.h"
 
-#include <QFile>
+#include "core/io/file_io.h"
+
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 
@@ -26,9 +27,9 @@ FileNotices::~FileNotices() = default;
 
 bool FileNotices::watch(const QByteArray& nativePath) {
     stop();
-    const QString name = QFile::decodeName(nativePath);
-    // A name that is not in the system's encoding does not come back the same from text.
-    if (QFile::encodeName(name) != nativePath) {
+    // A name that is not in the system's encoding has no text to watch it by.
+    const QString name = textPath(nativePath);
+    if (name.isEmpty()) {
         return false;
     }
     d_->name = name;

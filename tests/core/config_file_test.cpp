@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -417,6 +418,44 @@ TEST_F(ConfigFile, FollowLogIsKeptOnceSwitchedOn) {
     }
 }
 
+// view_zoom: read from [txt] within the view's bounds, and written last, after follow_log,
+// only once the player has changed it, in this run or an earlier one.
+TEST_F(ConfigFile, ViewZoomIsKeptOnceChanged) {
+    struct Case {
+        const char* stored;   // the lines at the end of the file at start
+        int read;             // the zoom loading gave
+        int changedTo;        // what the player set in this run; 0: never changed
+        const char* written;  // the lines after font_name after the exit
+    };
+    const Case cases[] = {
+        {"", 100, 0, ""},
+        {"", 100, 125, "view_zoom=125\r\n"},
+        // Back at 100 it is still the player's choice.
+        {"", 100, 100, "view_zoom=100\r\n"},
+        {"view_zoom=150\r\n", 150, 0, "view_zoom=150\r\n"},
+        {"view_zoom = 0x50\r\n", 80, 0, "view_zoom=80\r\n"},
+        {"view_zoom=900\r\n", 300, 0, "view_zoom=300\r\n"},
+        {"view_zoom=-4\r\n", 50, 0, "view_zoom=50\r\n"},
+        {"view_zoom=big\r\n", 100, 0, "view_zoom=100\r\n"},
+        {"follow_log=1\r\n", 100, 67, "follow_log=1\r\nview_zoom=67\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        put(kFirstExitFile + c.stored);
+        state_ = ViewerState();
+        state_.filteredText = std::make_unique<MemoryStream>();
+        state_.renderedRtf = std::make_unique<MemoryStream>();
+        load();
+        EXPECT_EQ(state_.viewZoom, c.read);
+        if (c.changedTo != 0) {
+            state_.viewZoom = c.changedTo;
+            state_.viewZoomStored = true;
+        }
+        save();
+        EXPECT_EQ(contents(), kFirstExitFile + c.written);
+    }
+}
+
 TEST_F(ConfigFile, FailedSaveKeepsTheStreams) {
     // Fails even for root: a folder where the file should be, or no folder at all.
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QLatin1String(kConfigFileName)));
@@ -450,7 +489,7 @@ TEST_F(ConfigFile, ReadOnlyConfigKeepsTheStreams) {
     EXPECT_EQ(contents(), "[Form]\r\n");
 }
 
-// Lets a number of writes through, then fails every later one.
+// Lets a number of writes through, each with half of its bytes, then fails every later one.
 int writesLeft = 0;
 std::int64_t failAfterSomeWrites(int fd, const char* data, std::int64_t size, os::Error& error) {
     if (writesLeft <= 0) {
@@ -458,22 +497,67 @@ std::int64_t failAfterSomeWrites(int fd, const char* data, std::int64_t size, os
         return -1;
     }
     --writesLeft;
-    return test_support::SystemFaults::system().write(fd, data, size, error);
+    return test_support::SystemFaults::system().write(fd, data, std::max<std::int64_t>(size / 2, 1),
+                                                      error);
 }
 
-TEST_F(ConfigFile, WritesBeforeAFailureStayDone) {
+// A large config.ini made every key of the exit rewrite and flush the whole file: the save is
+// one rewrite, so its cost is one read and one flush of the file whatever its size.
+TEST_F(ConfigFile, TheSaveRewritesTheFileOnce) {
+    const QByteArray before = "[Form]\r\nWinLeft=1\r\n[other]\r\n" + QByteArray(4096, ';') +
+                              "\r\n[txt]\r\nfont_name=Tahoma\r\n";
+    put(before);
     load();
-    // The ten [Form] keys go through; the first [txt] key fails.
-    writesLeft = 10;
+    int syncs = 0;
     {
         test_support::SystemFaults faults;
-        faults.onWrite = &failAfterSomeWrites;
-        EXPECT_THROW(save(), AppError);
+        faults.onSync = [&syncs](int fd) {
+            ++syncs;
+            return test_support::SystemFaults::system().sync(fd);
+        };
+        save();
     }
-    EXPECT_EQ(contents(), kFirstExitFile.first(kFirstExitFile.indexOf("[txt]")));
-    EXPECT_FALSE(streamsReleased());
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QLatin1String(kConfigFileName)});
+    EXPECT_EQ(syncs, 1) << "each write reached the disk on its own";
+    // The bytes the writes one by one give: each key in its place, the others kept.
+    EXPECT_EQ(contents(),
+              "[Form]\r\nWinLeft=1\r\nWinTop=272\r\nWinHeight=669\r\nWinWidth=891\r\n"
+              "WinState=wsNormal\r\nPan_logs_View=0\r\nPan_edit_logs_View=0\r\n"
+              "Pan_logs_percent=14\r\nPan_edit_logs_percent=49\r\nPathDir_log=\r\n[other]\r\n" +
+                  QByteArray(4096, ';') +
+                  "\r\n[txt]\r\nfont_name=Tahoma\r\ncolor_clan=0\r\ncolor_privat=0\r\n"
+                  "color_group=0\r\ncolor_say=0\r\ncolor_info=0\r\ncolor_system=0\r\n"
+                  "color_war=0\r\ncolor_magic=0\r\n");
+    EXPECT_TRUE(streamsReleased());
+}
+
+// A failure anywhere in the save (the first byte, part-way, the flush) leaves the file as it
+// was, never some keys of this run beside some of the last; the streams stay and no other
+// file is left beside it.
+TEST_F(ConfigFile, AFailedSaveLeavesTheFileAsItWas) {
+    const QByteArray before = "[Form]\r\nWinLeft=77\r\nPathDir_log=C:\\old\\\r\n[txt]\r\n";
+    for (const int allowed : {0, 1, 3, 1000}) {
+        SCOPED_TRACE(allowed);
+        put(before);
+        state_ = ViewerState();
+        state_.filteredText = std::make_unique<MemoryStream>();
+        state_.renderedRtf = std::make_unique<MemoryStream>();
+        load();
+        state_.logDir = QStringLiteral("/new/");
+        {
+            test_support::SystemFaults faults;
+            writesLeft = allowed;
+            faults.onWrite = &failAfterSomeWrites;
+            if (allowed == 1000) {
+                // Every write goes through; the flush fails.
+                faults.onSync = [](int) { return os::Error{EIO}; };
+            }
+            EXPECT_THROW(save(), AppError);
+        }
+        EXPECT_EQ(contents(), before);
+        EXPECT_FALSE(streamsReleased());
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QLatin1String(kConfigFileName)});
+    }
 }
 
 }  // namespace

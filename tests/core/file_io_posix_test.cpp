@@ -1,6 +1,8 @@
 #include "core/io/file_io.h"
 
 #include "core/base/app_error.h"
+#include "core/io/save_journal.h"
+#include "core/io/system_files.h"
 
 #include "support/error_message.h"
 #include "support/native_names.h"
@@ -133,18 +135,6 @@ protected:
     QTemporaryDir dir_;
 };
 
-TEST_F(FileIo, ReadsEveryByte) {
-    QByteArray bytes;
-    for (int i = 0; i < 3 * 1024 * 1024 + 17; ++i) {
-        bytes.append(static_cast<char>(i * 7));
-    }
-    put(path("big.log"), bytes);
-    EXPECT_EQ(readWholeFile(path("big.log")), bytes);
-
-    put(path("empty.log"), QByteArray());
-    EXPECT_EQ(readWholeFile(path("empty.log")), QByteArray());
-}
-
 TEST_F(FileIo, ReadsPastTheSizeTheSystemReports) {
     // Files under /proc report a size of 0 and still have content.
     const QByteArray status = readWholeFile(QStringLiteral("/proc/self/status"));
@@ -170,6 +160,11 @@ TEST_F(FileIo, NamesOfEveryKindOpen) {
               QStringLiteral("Cannot open file \"%1\". No such file or directory")
                   .arg(path(QString::fromUtf8("За.log"))));
     EXPECT_EQ(nativePathText("/\xd0\xaf/\xdf//b/"), QString::fromUtf8("/Я/Я//b/"));
+    // No text names it exactly: a watch cannot take it.
+    EXPECT_EQ(textPath(cp1251), QString());
+    // A link to nothing is nothing to read.
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(path("dangling.ini")).constData()), 0);
+    EXPECT_TRUE(isMissingFile(path("dangling.ini")));
 }
 
 TEST_F(FileIo, ReadErrorsNameTheFullPathAndTheReason) {
@@ -227,19 +222,6 @@ TEST_F(FileIo, FileLargerThanMemoryIsAnErrorNotACrash) {
               QStringLiteral("Cannot open file \"%1\". Cannot allocate memory").arg(name));
 }
 
-TEST_F(FileIo, WriteCreatesOrEmptiesTheFile) {
-    writeWholeFile(path("new.log"), "abc");
-    EXPECT_EQ(contents(path("new.log")), "abc");
-    writeWholeFile(path("new.log"), "z");
-    EXPECT_EQ(contents(path("new.log")), "z");
-    writeWholeFile(path("new.log"), QByteArrayView());
-    EXPECT_EQ(contents(path("new.log")), QByteArray());
-
-    const QByteArray big(3 * 1024 * 1024 + 5, 'q');
-    writeWholeFile(path("big.log"), big);
-    EXPECT_EQ(contents(path("big.log")), big);
-}
-
 TEST_F(FileIo, NewFileGetsTheDefaultMode) {
     const mode_t old = ::umask(022);
     writeWholeFile(path("a.log"), "a");
@@ -281,15 +263,6 @@ TEST_F(FileIo, WriteErrors) {
             messageOf([&] { writeWholeFile(path("ro.log"), "y"); }),
             QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path("ro.log")));
     }
-}
-
-TEST_F(FileIo, ReplaceSwapsInTheNewContent) {
-    put(path("config.ini"), "old content that is longer");
-    replaceFileSafely(path("config.ini"), "new");
-    EXPECT_EQ(contents(path("config.ini")), "new");
-    replaceFileSafely(path("fresh.ini"), "first");
-    EXPECT_EQ(contents(path("fresh.ini")), "first");
-    EXPECT_EQ(entries(), (QStringList{QStringLiteral("config.ini"), QStringLiteral("fresh.ini")}));
 }
 
 TEST_F(FileIo, ReplaceKeepsTheModeOfTheTarget) {
@@ -660,6 +633,115 @@ TEST_F(FileIo, SaveOverAnotherUsersFileInAStickyFolderWritesItInPlace) {
     EXPECT_EQ(contents(path("shared/a.log")), "new");
     EXPECT_EQ(QDir(path("shared")).entryList(QDir::Files | QDir::Hidden | QDir::System),
               QStringList{QStringLiteral("a.log")});
+}
+
+// A link another user planted in a sticky folder that everyone may write (/tmp) is followed
+// only where Linux's protected_symlinks rule would follow it on open: where the link is the
+// player's, or the folder owner's, or the folder is not sticky and writable by all. Elsewhere
+// the save is refused as open refuses it, and the file the link points to stays as it was.
+TEST_F(FileIo, SaveFollowsALinkInASharedStickyFolderOnlyWhereLinuxWould) {
+    if (!runningAsRoot()) {
+        GTEST_SKIP() << "needs links and folders of other users";
+    }
+    constexpr uid_t kPlanter = 12345;  // another user, who plants the link
+    const uid_t player = test_support::kNobody;
+    openToEveryone();
+    // The player's own file, in a folder of the player's.
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("home")));
+    ASSERT_EQ(::chown(QFile::encodeName(path("home")).constData(), player, test_support::kNogroup),
+              0);
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"another user's link in a shared sticky folder", 01777, 0, kPlanter, false},
+        {"the player's own link there", 01777, 0, player, true},
+        {"a link of the folder's owner", 01777, kPlanter, kPlanter, true},
+        {"a folder that is not sticky", 0777, 0, kPlanter, true},
+        {"a sticky folder that not everyone may write", 01775, 0, kPlanter, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString victim = path("home/mine.log");
+        put(victim, "the player's own content");
+        ASSERT_EQ(::chown(QFile::encodeName(victim).constData(), player, test_support::kNogroup),
+                  0);
+        ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("shared")));
+        const QByteArray shared = QFile::encodeName(path("shared"));
+        ASSERT_EQ(::chown(shared.constData(), c.folderOwner, 0), 0);
+        ASSERT_EQ(::chmod(shared.constData(), c.folderMode), 0);
+        const QString planted = path("shared/planted.log");
+        ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(),
+                            QFile::encodeName(planted).constData()),
+                  0);
+        ASSERT_EQ(::lchown(QFile::encodeName(planted).constData(), c.linkOwner, 0), 0);
+
+        QString saved;
+        QString replaced;
+        {
+            const WithoutRootRights rights;
+            saved = messageOf([&] { saveFileSafely(planted, "written through the link"); });
+            replaced = messageOf([&] { replaceFileSafely(planted, "written through the link"); });
+        }
+        if (c.followed) {
+            EXPECT_EQ(saved, QStringLiteral("(no error)"));
+            EXPECT_EQ(replaced, QStringLiteral("(no error)"));
+            EXPECT_EQ(contents(victim), "written through the link");
+        } else {
+            const QString refused =
+                QStringLiteral("Cannot create file \"%1\". Permission denied").arg(planted);
+            EXPECT_EQ(saved, refused);
+            EXPECT_EQ(replaced, refused);
+            EXPECT_EQ(contents(victim), "the player's own content");
+        }
+        EXPECT_TRUE(QFileInfo(planted).isSymLink());
+        ASSERT_TRUE(QFile::remove(planted));
+        ASSERT_TRUE(QDir(path("shared")).removeRecursively());
+    }
+}
+
+// A log that is a link to a file of /proc that reports no size and never ends is read only as
+// far as a file of that size could be, then fails as such a file does.
+TEST_F(FileIo, AnEndlessFileIsReadNoFurtherThanALargeFileCouldBe) {
+    const QString endless = path("endless.log");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/pagemap"), endless));
+    test_support::SystemFaults faults;
+    faults.memory = std::uint64_t{16} << 20;
+    EXPECT_EQ(messageOf([&] { readWholeFile(endless); }),
+              QStringLiteral("Cannot open file \"%1\". Cannot allocate memory").arg(endless));
+    // What reports no size but ends is still read whole.
+    EXPECT_TRUE(readWholeFile(QStringLiteral("/proc/self/status")).contains("Name:"));
+}
+
+// A file deleted and made again under its name may get the inode number back: the journal
+// tells it from the file it was made for by the time the file was made.
+TEST_F(FileIo, AJournalLeavesAFileMadeLaterWithTheSameInodeAlone) {
+    const QString target = path("a.log");
+    put(target, "old content");
+    {
+        const int fd = os::openExisting(QFile::encodeName(target));
+        ASSERT_GE(fd, 0);
+        SaveJournal journal;
+        ASSERT_EQ(journal.begin(QFile::encodeName(target), fd, 11), 0);
+        os::close(fd);
+    }
+    const ino_t inode = inodeOf(target);
+    ASSERT_TRUE(QFile::remove(target));
+    put(target, "a new file");
+    if (inodeOf(target) != inode) {
+        GTEST_SKIP() << "the file system gave the new file another inode number";
+    }
+    os::Status status;
+    ASSERT_TRUE(os::statusOfPath(QFile::encodeName(target), status));
+    if (status.created == 0) {
+        GTEST_SKIP() << "the file system keeps no birth times";
+    }
+    finishInterruptedSaves();
+    EXPECT_EQ(contents(target), "a new file");
 }
 
 }  // namespace

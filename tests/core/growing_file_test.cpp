@@ -1,6 +1,7 @@
 // Telling a file that only grew from one that was replaced or changed, on real files.
 #include "core/io/growing_file.h"
 #include "core/io/file_io.h"
+#include "core/io/system_files.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST_P(GrowingFileTest, TellsWhatHappenedToTheFile) {
     const QString path = dir.filePath(QStringLiteral("today.log"));
     writeFile(path, firstContent());
     FileIdentity identity;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = os::nativePath(path);
     const QByteArray read = readWholeFile(native, identity);
 
     GrowingFile file;
@@ -103,9 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const QString& path, const QString& folder) {
                        const QString other = folder + QStringLiteral("/other.log");
                        writeFile(other, firstContent() + "more\r\n");
-                       ASSERT_EQ(::rename(QFile::encodeName(other).constData(),
-                                          QFile::encodeName(path).constData()),
-                                 0);
+                       ASSERT_EQ(os::renameFile(os::nativePath(other), os::nativePath(path)), 0);
                    },
                    Change::Changed,
                    {}},
@@ -138,7 +137,7 @@ TEST(GrowingFile, AShortFileKeepsItsSamplesAsItGrows) {
     const QString path = dir.filePath(QStringLiteral("short.log"));
     writeFile(path, "a\r\n");
     FileIdentity identity;
-    const QByteArray native = QFile::encodeName(path);
+    const QByteArray native = os::nativePath(path);
     GrowingFile file;
     file.reset(native, identity, readWholeFile(native, identity));
     QByteArray whole = "a\r\n";

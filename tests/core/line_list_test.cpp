@@ -2,6 +2,8 @@
 
 #include "core/base/app_error.h"
 
+#include "support/system_errors.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -262,18 +264,18 @@ TEST_F(LineListFile, ErrorsNameTheFileAndTheReason) {
         LineList::readFile(missing);
         ADD_FAILURE() << "read of a missing file";
     } catch (const AppError& e) {
-        EXPECT_EQ(
-            e.message(),
-            QStringLiteral("Cannot open file \"%1\". No such file or directory").arg(missing));
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot open file \"%1\". %2")
+                                   .arg(test_support::shown(missing),
+                                        test_support::reason(test_support::kMissingFile)));
     }
     const QString inMissingFolder = path("no-folder/out.log");
     try {
         LineList::fromBytes("a").writeFile(inMissingFolder);
         ADD_FAILURE() << "write into a missing folder";
     } catch (const AppError& e) {
-        EXPECT_EQ(e.message(),
-                  QStringLiteral("Cannot create file \"%1\". No such file or directory")
-                      .arg(inMissingFolder));
+        EXPECT_EQ(e.message(), QStringLiteral("Cannot create file \"%1\". %2")
+                                   .arg(test_support::shown(inMissingFolder),
+                                        test_support::reason(test_support::kMissingFolder)));
     }
 }
 

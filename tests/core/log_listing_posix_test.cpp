@@ -135,6 +135,8 @@ TEST_F(ListLogFilesTest, ASaveTargetIsTheFileThatReadsAsTheChosenName) {
     const QString nowhere = folder() + QStringLiteral("none/") + clan;
     EXPECT_EQ(saveTarget(nowhere).nativePath, QFile::encodeName(nowhere));
     EXPECT_FALSE(saveTarget(nowhere).readsAlike);
+    // A folder whose name is not UTF-8 is more than QTemporaryDir can remove.
+    EXPECT_EQ(::rmdir(pathOf(toCp1251(folderName)).constData()), 0);
 }
 
 }  // namespace

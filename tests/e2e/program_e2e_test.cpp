@@ -1,5 +1,6 @@
 // The real executable in a fresh program folder on the test's X display.
 #include "e2e/e2e_support.h"
+#include "e2e/player_input.h"
 #include "support/first_exit_config.h"
 
 namespace brevolta::e2e {
@@ -56,6 +57,45 @@ TEST(ProgramEndToEnd, AKilledInstanceFreesTheGuard) {
         display.requestClose(*window);
         EXPECT_TRUE(next->waitForFinished(20000));
     }
+}
+
+// A link planted as temp.rtf in the program folder, pointing to a file the player may not
+// write (root's, in the audit, with the program run as root): the welcome document is shown
+// all the same, the file pointed to keeps every byte, and the link is gone.
+TEST(ProgramEndToEnd, APlantedTempRtfLinkIsNeverWrittenThrough) {
+    Display display;
+    ASSERT_TRUE(display.isOpen()) << "no X display";
+    ProgramFolder folder;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString victim = elsewhere.filePath(QStringLiteral("passwd"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("root:x:0:0:root:/root:/bin/bash\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(
+        victim, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QString link = folder.path(QStringLiteral("temp.rtf"));
+    ASSERT_TRUE(QFile::link(victim, link));
+
+    auto program = folder.start();
+    const auto window = display.findWindow(program->processId(), 30000);
+    ASSERT_TRUE(window) << "the main window did not appear";
+    ASSERT_TRUE(display.activate(*window));
+    ASSERT_TRUE(click(*window, kViewText));
+    const QStringList shown = copyView(display, *window);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.constFirst(), QStringLiteral("Выберите файл для чтения."));
+
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "root:x:0:0:root:/root:/bin/bash\n");
+    EXPECT_FALSE(QFileInfo(link).isSymLink() || QFileInfo::exists(link));
+
+    display.requestClose(*window);
+    ASSERT_TRUE(program->waitForFinished(20000));
+    EXPECT_EQ(program->exitCode(), 0);
 }
 
 }  // namespace

@@ -470,34 +470,27 @@ TEST_F(HostileLogsTest, AFileFarLargerThanMemoryEndsInTheErrorBox) {
 
 // --- Faults at exit -------------------------------------------------------------------------
 
-// Fails the writes from the failAt-th call on; that call still writes half of its bytes, as a
-// disk that fills up in the middle of a write. The content of config.ini just before the
-// failing call is kept to compare with.
-int writeCalls = 0;
-int failAt = 0;
-QString watchedConfig;
-QByteArray configBeforeFailure;
-
+// Fails the writes from the first call on; that call still writes half of its bytes, as a
+// disk that fills up in the middle of a write.
 std::int64_t diskFillingUp(int fd, const char* data, std::int64_t size, os::Error& error) {
-    ++writeCalls;
-    if (writeCalls < failAt) {
-        return test_support::SystemFaults::system().write(fd, data, size, error);
-    }
-    if (writeCalls == failAt) {
-        configBeforeFailure = readBytes(watchedConfig);
-        if (size > 1) {
-            return test_support::SystemFaults::system().write(fd, data, size / 2, error);
-        }
+    static int calls = 0;
+    if (++calls == 1 && size > 1) {
+        return test_support::SystemFaults::system().write(fd, data, size / 2, error);
     }
     error = ENOSPC;
     return -1;
 }
 
+// A full disk that shows only when the written bytes are flushed to it.
+os::Error flushFindingTheDiskFull(int) {
+    return ENOSPC;
+}
+
 enum class ExitFault {
     ReadOnlyConfig,
     ProgramFolderDeleted,
-    DiskFullAtFirstWrite,
-    DiskFullAtSixthWrite
+    DiskFullWhileWriting,
+    DiskFullAtTheFlush
 };
 
 class ExitFaultTest : public MainWindowTest, public ::testing::WithParamInterface<ExitFault> {
@@ -537,18 +530,18 @@ TEST_P(ExitFaultTest, TheErrorBoxShowsAndTheProgramStaysOpenWithConfigWhole) {
             ASSERT_TRUE(QDir(appDir()).removeRecursively());
             closed = window->close();
             break;
-        case ExitFault::DiskFullAtFirstWrite:
-        case ExitFault::DiskFullAtSixthWrite:
-            writeCalls = 0;
-            failAt = fault == ExitFault::DiskFullAtFirstWrite ? 1 : 6;
-            watchedConfig = configPath();
-            configBeforeFailure.clear();
-            {
-                test_support::SystemFaults faults;
-                faults.onWrite = &diskFillingUp;
-                closed = window->close();
-            }
+        case ExitFault::DiskFullWhileWriting: {
+            test_support::SystemFaults faults;
+            faults.onWrite = &diskFillingUp;
+            closed = window->close();
             break;
+        }
+        case ExitFault::DiskFullAtTheFlush: {
+            test_support::SystemFaults faults;
+            faults.onSync = &flushFindingTheDiskFull;
+            closed = window->close();
+            break;
+        }
     }
 
     EXPECT_FALSE(closed);
@@ -558,21 +551,12 @@ TEST_P(ExitFaultTest, TheErrorBoxShowsAndTheProgramStaysOpenWithConfigWhole) {
     EXPECT_TRUE(state.filteredText);
     EXPECT_TRUE(state.renderedRtf);
 
-    // config.ini is never left half written: it is the file before the failed write.
-    switch (fault) {
-        case ExitFault::ReadOnlyConfig:
-        case ExitFault::DiskFullAtFirstWrite:
-            EXPECT_EQ(readBytes(configPath()), original);
-            break;
-        case ExitFault::ProgramFolderDeleted:
-            EXPECT_FALSE(QFileInfo::exists(appDir()));
-            break;
-        case ExitFault::DiskFullAtSixthWrite:
-            EXPECT_NE(configBeforeFailure, original);
-            EXPECT_EQ(readBytes(configPath()), configBeforeFailure);
-            EXPECT_TRUE(configBeforeFailure.startsWith("; settings kept by hand\r\n[Form]\r\n"));
-            EXPECT_TRUE(configBeforeFailure.endsWith("[Other]\r\nmine=1\r\n"));
-            break;
+    // config.ini is never left half written, nor with some keys of this run: it is the file
+    // as it was before the exit.
+    if (fault == ExitFault::ProgramFolderDeleted) {
+        EXPECT_FALSE(QFileInfo::exists(appDir()));
+    } else {
+        EXPECT_EQ(readBytes(configPath()), original);
     }
     if (fault != ExitFault::ProgramFolderDeleted) {
         EXPECT_EQ(QDir(appDir()).entryList(QDir::Files | QDir::Hidden | QDir::System),
@@ -596,18 +580,18 @@ TEST_P(ExitFaultTest, TheErrorBoxShowsAndTheProgramStaysOpenWithConfigWhole) {
 INSTANTIATE_TEST_SUITE_P(Faults, ExitFaultTest,
                          ::testing::Values(ExitFault::ReadOnlyConfig,
                                            ExitFault::ProgramFolderDeleted,
-                                           ExitFault::DiskFullAtFirstWrite,
-                                           ExitFault::DiskFullAtSixthWrite),
+                                           ExitFault::DiskFullWhileWriting,
+                                           ExitFault::DiskFullAtTheFlush),
                          [](const ::testing::TestParamInfo<ExitFault>& param) {
                              switch (param.param) {
                                  case ExitFault::ReadOnlyConfig:
                                      return "ReadOnlyConfig";
                                  case ExitFault::ProgramFolderDeleted:
                                      return "ProgramFolderDeleted";
-                                 case ExitFault::DiskFullAtFirstWrite:
-                                     return "DiskFullAtFirstWrite";
-                                 case ExitFault::DiskFullAtSixthWrite:
-                                     return "DiskFullAtSixthWrite";
+                                 case ExitFault::DiskFullWhileWriting:
+                                     return "DiskFullWhileWriting";
+                                 case ExitFault::DiskFullAtTheFlush:
+                                     return "DiskFullAtTheFlush";
                              }
                              return "?";
                          });

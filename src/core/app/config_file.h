@@ -47,7 +47,8 @@ public:
 inline constexpr char kConfigFileName[] = "config.ini";
 
 // Loading, in FormCreate's order: ActiveFilterCount, the window layout applied to the host,
-// the splitters, LogDir, the colour texts, MessageFontName and whether the log is followed. AppDir
+// the splitters, LogDir, the colour texts, MessageFontName, whether the log is followed and the
+// view's zoom. AppDir
 // must be set and ini pointed at AppDir + "config.ini" before.
 void loadSettings(ViewerState& state, const ProfileIni& ini, LayoutHost& host);
 
@@ -55,9 +56,10 @@ void loadSettings(ViewerState& state, const ProfileIni& ini, LayoutHost& host);
 // goes on. A failed write throws as saveSettings does.
 void writeSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host);
 
-// Writing, in SaveSettingsAndExit's order: every [Form] key, then every [txt] key, then the
-// work streams are released. A failed write throws ("Unable to write to <path>") and leaves
-// the rest undone, the streams included; the caller then does not end the program.
+// Writing, in SaveSettingsAndExit's order: every [Form] key, then every [txt] key, all in one
+// rewrite of the file, then the work streams are released. A failed write throws ("Unable to
+// write to <path>") and leaves the file as it was and the rest undone, the streams included;
+// the caller then does not end the program.
 void saveSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host);
 
 }  // namespace brevolta

@@ -223,6 +223,16 @@ bool isRegularFile(const QByteArray& nativePath) {
     return os::statusOfPath(nativePath, status) && status.kind == os::Kind::Regular;
 }
 
+bool isMissingFile(const QString& path) {
+    os::Status status;
+    return !os::statusOfPath(os::nativePath(path), status) && os::isMissing(os::lastError());
+}
+
+QString textPath(const QByteArray& nativePath) {
+    const QString text = os::pathText(nativePath);
+    return os::nativePath(text) == nativePath ? text : QString();
+}
+
 FileWriter::FileWriter(const QString& path) : path_(path) {
     fd_ = os::createOrEmpty(os::nativePath(path));
     if (fd_ < 0) {
@@ -334,7 +344,7 @@ void writeInPlace(const QByteArray& targetName, const QString& shown, QByteArray
     }
     const std::int64_t oldSize = status.size;
     SaveJournal journal;
-    if (const os::Error error = journal.begin(targetName, status.identity, oldSize)) {
+    if (const os::Error error = journal.begin(targetName, fd, oldSize)) {
         throw failWrite(error);
     }
     os::SystemCalls& calls = os::systemCalls();
@@ -345,7 +355,7 @@ void writeInPlace(const QByteArray& targetName, const QString& shown, QByteArray
                 calls.sync(fd);
                 journal.finish();
             } else {
-                journal.rollBack();
+                journal.rollBack(fd);
             }
         });
         if (const os::Error error = calls.reserve(fd, bytes.size());
@@ -368,7 +378,7 @@ void writeInPlace(const QByteArray& targetName, const QString& shown, QByteArray
         cutBack.dismiss();
     }
     // From here a failure puts the old content back from the journal.
-    auto rollBack = qScopeGuard([&journal] { journal.rollBack(); });
+    auto rollBack = qScopeGuard([&journal, &fd] { journal.rollBack(fd); });
     if (const os::Error error =
             os::writeAll(fd, bytes.data(), std::min<std::int64_t>(bytes.size(), oldSize))) {
         throw failWrite(error);

@@ -66,6 +66,14 @@ QString nativePathText(QByteArrayView nativePath);
 // Whether the path names a regular file, or a link to one.
 bool isRegularFile(const QByteArray& nativePath);
 
+// Whether nothing is at the path to read: no file, or a link to none. Any other failure to
+// look (no right to the folder) is not "missing": reading reports it.
+bool isMissingFile(const QString& path);
+
+// A native path as text, for what takes paths as text (a watch on the file); empty where no
+// text names it exactly (a name in code page 1251 on Linux).
+QString textPath(const QByteArray& nativePath);
+
 // Creates the file or empties it, then writes all bytes. Fails with the create error when
 // the file cannot be opened for writing, with a write error when a write fails after that.
 void writeWholeFile(const QString& path, QByteArrayView bytes);
@@ -96,6 +104,7 @@ void saveFileSafely(const QByteArray& nativePath, QByteArrayView bytes);
 // needed. By default the program's folder in the player's data folder; set it once at start
 // (tests: a folder of their own).
 void setSaveJournalFolder(const QString& folder);
+QString saveJournalFolder();
 
 // Puts back the old content of every target whose save in place was cut short (a crash, a
 // kill, a power cut) and removes the journals. Call at start, before any file is read.

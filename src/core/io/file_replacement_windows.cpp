@@ -1,6 +1,8 @@
 // Saving a file whole on Windows: the new file is marked for deletion while it is written, so
-// that the system removes it if the save is cut short, and ReplaceFileW puts it in the
-// target's place, keeping the target's attributes and rights.
+// that the system removes it if the save is cut short, takes the target's attributes, and is
+// renamed over the target (MoveFileExW), which the file system does in one step. ReplaceFileW
+// is not used: where it fails part-way it can leave the target under another name, and
+// Wine's leaves a file of its own behind.
 #include "core/io/file_replacement.h"
 
 #include "core/io/folder_listing.h"
@@ -18,7 +20,7 @@ HANDLE handleOf(int fd) {
 }
 
 bool markForDeletion(int fd, bool gone) {
-    FILE_DISPOSITION_INFO disposition{gone ? TRUE : FALSE};
+    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(gone ? TRUE : FALSE)};
     return ::SetFileInformationByHandle(handleOf(fd), FileDispositionInfo, &disposition,
                                         sizeof(disposition)) != 0;
 }
@@ -124,6 +126,16 @@ Error TemporaryFile::create(const Replaced& target) {
     // Until commit takes this back, the system deletes the file once it is closed, by us or
     // by the end of the process, however that comes.
     markForDeletion(fd_, true);
+    if (target.exists) {
+        // The target's attributes (hidden, system, archive, not indexed) go with its content.
+        const DWORD attributes = ::GetFileAttributesW(systemPath(target.path).c_str());
+        FILE_BASIC_INFO basic{};
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            ::GetFileInformationByHandleEx(handleOf(fd_), FileBasicInfo, &basic, sizeof(basic))) {
+            basic.FileAttributes = attributes & ~DWORD{FILE_ATTRIBUTE_READONLY};
+            ::SetFileInformationByHandle(handleOf(fd_), FileBasicInfo, &basic, sizeof(basic));
+        }
+    }
     return 0;
 }
 
@@ -139,25 +151,7 @@ Error TemporaryFile::commit(const Replaced& target) {
     if (const Error error = closeReporting(fd)) {
         return error;
     }
-    const std::wstring from = systemPath(name_);
-    const std::wstring to = systemPath(target.path);
-    if (target.exists &&
-        ::ReplaceFileW(to.c_str(), from.c_str(), nullptr,
-                       REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
-                       nullptr)) {
-        name_.clear();
-        return 0;
-    }
-    if (target.exists) {
-        const Error error = lastError();
-        // Where ReplaceFileW moved the target away but could not put the new file in its
-        // place, the new file goes there by a rename.
-        if (error != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
-            error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-            return error;
-        }
-    }
-    if (!::MoveFileExW(from.c_str(), to.c_str(),
+    if (!::MoveFileExW(systemPath(name_).c_str(), systemPath(target.path).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return lastError();
     }

@@ -13,7 +13,8 @@ namespace brevolta {
 
 namespace {
 
-// A journal: this line, the target's path, identity and old size, then the old content.
+// A journal: this line, the target's identity, birth time and old size, its path, then its
+// old content.
 constexpr QByteArrayView kMagic("Brevolta save journal 1\n");
 constexpr QByteArrayView kJournalSuffix(".journal");
 // A journal while it is written; one left behind was cut short before the target was touched.
@@ -28,12 +29,7 @@ QString& chosenFolder() {
 }
 
 QByteArray journalFolder() {
-    QString folder = chosenFolder();
-    if (folder.isEmpty()) {
-        folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                 QStringLiteral("/brevolta/save-journal");
-    }
-    return os::nativePath(folder);
+    return os::nativePath(saveJournalFolder());
 }
 
 QByteArray inFolder(const QByteArray& folder, QByteArrayView name) {
@@ -61,6 +57,7 @@ std::uint64_t numberAt(QByteArrayView bytes, qsizetype at) {
 struct Header {
     QByteArray target;
     FileIdentity identity;
+    std::int64_t created = 0;
     std::int64_t oldSize = 0;
     std::int64_t length = 0;  // of the header itself
 };
@@ -69,6 +66,7 @@ QByteArray headerBytes(const Header& header) {
     QByteArray out = kMagic.toByteArray();
     putNumber(out, header.identity.device);
     putNumber(out, header.identity.inode);
+    putNumber(out, static_cast<std::uint64_t>(header.created));
     putNumber(out, static_cast<std::uint64_t>(header.oldSize));
     putNumber(out, static_cast<std::uint64_t>(header.target.size()));
     out.append(header.target);
@@ -76,14 +74,15 @@ QByteArray headerBytes(const Header& header) {
 }
 
 bool readHeader(int fd, Header& header) {
-    const qsizetype fixed = kMagic.size() + 4 * 8;
+    const qsizetype fixed = kMagic.size() + 5 * 8;
     QByteArray bytes(fixed, Qt::Uninitialized);
     if (readInto(fd, bytes.data(), fixed, 0) != fixed || !bytes.startsWith(kMagic)) {
         return false;
     }
     header.identity = {numberAt(bytes, kMagic.size()), numberAt(bytes, kMagic.size() + 8)};
-    const std::uint64_t oldSize = numberAt(bytes, kMagic.size() + 16);
-    const std::uint64_t pathLength = numberAt(bytes, kMagic.size() + 24);
+    header.created = static_cast<std::int64_t>(numberAt(bytes, kMagic.size() + 16));
+    const std::uint64_t oldSize = numberAt(bytes, kMagic.size() + 24);
+    const std::uint64_t pathLength = numberAt(bytes, kMagic.size() + 32);
     if (pathLength == 0 || pathLength > kMaxPath || oldSize > (std::uint64_t{1} << 62)) {
         return false;
     }
@@ -120,7 +119,9 @@ os::Error copy(int in, std::int64_t from, int out, std::int64_t size) {
 // Puts the old content of a journal back into its target. True when the journal may go:
 // the target has its old content again, or it is not there any more as the file the journal
 // was made for (deleted, or another file in its place), or the journal is not one of ours.
-bool restore(const QByteArray& journalPath) {
+// openTarget: the target, open for writing already (the save that fails holds it; on
+// Windows a second descriptor for writing would be refused), or -1.
+bool restore(const QByteArray& journalPath, int openTarget = -1) {
     const int journal = os::openForReading(journalPath, os::Sharing::LetOthersWrite);
     if (journal < 0) {
         return os::isMissing(os::lastError());
@@ -132,16 +133,25 @@ bool restore(const QByteArray& journalPath) {
         status.size != header.length + header.oldSize) {
         return true;
     }
-    const int target = os::openExisting(header.target);
+    const int target = openTarget >= 0 ? openTarget : os::openExisting(header.target);
     if (target < 0) {
         return os::isMissing(os::lastError());
     }
-    const auto closeTarget = qScopeGuard([target] { os::close(target); });
+    const auto closeTarget = qScopeGuard([target, openTarget] {
+        if (target != openTarget) {
+            os::close(target);
+        }
+    });
     os::Status targetStatus;
     if (!os::status(target, targetStatus)) {
         return false;
     }
-    if (targetStatus.kind != os::Kind::Regular || targetStatus.identity != header.identity) {
+    // The file the journal was made for, not one made since under the same name: the inode
+    // number alone may come again.
+    const bool sameFile = targetStatus.identity == header.identity &&
+                          (header.created == 0 || targetStatus.created == 0 ||
+                           targetStatus.created == header.created);
+    if (targetStatus.kind != os::Kind::Regular || !sameFile) {
         return true;
     }
     return os::seek(target, 0) == 0 && copy(journal, header.length, target, header.oldSize) == 0 &&
@@ -152,6 +162,14 @@ bool restore(const QByteArray& journalPath) {
 
 void setSaveJournalFolder(const QString& folder) {
     chosenFolder() = folder;
+}
+
+QString saveJournalFolder() {
+    if (!chosenFolder().isEmpty()) {
+        return chosenFolder();
+    }
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/brevolta/save-journal");
 }
 
 void finishInterruptedSaves() {
@@ -170,11 +188,14 @@ void finishInterruptedSaves() {
     }
 }
 
-int SaveJournal::begin(const QByteArray& targetPath, const FileIdentity& identity,
-                       std::int64_t oldSize) {
+int SaveJournal::begin(const QByteArray& targetPath, int fd, std::int64_t oldSize) {
     // A journal that an earlier failure left (its old content could not be put back then)
     // is dealt with first, so it cannot later undo this save.
     finishInterruptedSaves();
+    os::Status target;
+    if (!os::status(fd, target)) {
+        return os::lastError();
+    }
     const QByteArray folder = journalFolder();
     if (const os::Error error = os::makePrivateFolder(folder)) {
         return error;
@@ -183,16 +204,17 @@ int SaveJournal::begin(const QByteArray& targetPath, const FileIdentity& identit
     const QByteArray part = inFolder(folder, QByteArray(name).append(kPartSuffix));
     const QByteArray done = inFolder(folder, QByteArray(name).append(kJournalSuffix));
     os::Error error = 0;
-    int fd = os::systemCalls().createNew(part, 0600, error);
-    if (fd < 0) {
+    int journal = os::systemCalls().createNew(part, 0600, error);
+    if (journal < 0) {
         return error;
     }
     auto cleanUp = qScopeGuard([&] {
-        if (fd >= 0) {
-            os::close(fd);
+        if (journal >= 0) {
+            os::close(journal);
         }
         os::removeFile(part);
     });
+    // The old content is read through a descriptor of its own: the target's is for writing.
     const int source = os::openForReading(targetPath, os::Sharing::LetOthersWrite);
     if (source < 0) {
         return os::lastError();
@@ -202,21 +224,22 @@ int SaveJournal::begin(const QByteArray& targetPath, const FileIdentity& identit
     if (!os::status(source, status)) {
         return os::lastError();
     }
-    if (status.identity != identity) {
+    if (status.identity != target.identity) {
         // Another file took the target's name since it was opened.
         return os::ioError();
     }
-    const QByteArray header = headerBytes({targetPath, identity, oldSize, 0});
-    error = os::writeAll(fd, header.constData(), header.size());
+    const QByteArray header =
+        headerBytes({targetPath, target.identity, target.created, oldSize, 0});
+    error = os::writeAll(journal, header.constData(), header.size());
     if (error == 0) {
-        error = copy(source, 0, fd, oldSize);
+        error = copy(source, 0, journal, oldSize);
     }
     if (error == 0) {
-        error = os::systemCalls().sync(fd);
+        error = os::systemCalls().sync(journal);
     }
     if (error == 0) {
-        const int closing = fd;
-        fd = -1;
+        const int closing = journal;
+        journal = -1;
         error = os::closeReporting(closing);
     }
     if (error == 0) {
@@ -240,11 +263,11 @@ void SaveJournal::finish() {
     path_.clear();
 }
 
-void SaveJournal::rollBack() {
+void SaveJournal::rollBack(int fd) {
     if (path_.isEmpty()) {
         return;
     }
-    if (restore(path_)) {
+    if (restore(path_, fd)) {
         finish();
     }
     path_.clear();

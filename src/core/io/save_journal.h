@@ -21,15 +21,16 @@ public:
     SaveJournal(const SaveJournal&) = delete;
     SaveJournal& operator=(const SaveJournal&) = delete;
 
-    // Copies the first oldSize bytes of the file at targetPath, which must have the identity
-    // given, into a new journal and makes it lasting; only then may the target be written.
+    // Copies the first oldSize bytes of the file at targetPath, which must be the one open in
+    // fd, into a new journal and makes it lasting; only then may the target be written.
     // Returns the system's error, and leaves nothing behind, where that fails.
-    int begin(const QByteArray& targetPath, const FileIdentity& identity, std::int64_t oldSize);
+    int begin(const QByteArray& targetPath, int fd, std::int64_t oldSize);
     // The new content is whole and lasting: the journal goes.
     void finish();
-    // The save failed part-way: the old content goes back now, and the journal with it; where
-    // that fails too, the journal stays for the next start.
-    void rollBack();
+    // The save failed part-way: the old content goes back now into the target, open in fd
+    // for writing, and the journal goes with it; where that fails too, the journal stays for
+    // the next start.
+    void rollBack(int fd);
 
 private:
     QByteArray path_;

@@ -46,6 +46,8 @@ bool isInterrupted(Error error);
 // as UTF-8 (unpaired surrogates kept, so that every name the system lists comes back).
 
 QByteArray nativePath(const QString& path);
+// The reverse, as near as text comes: QFile::decodeName on POSIX, the UTF-16 on Windows.
+QString pathText(const QByteArray& nativePath);
 // The path as messages show it: made absolute, with the system's separators.
 QString shownPath(const QString& path);
 bool isSeparator(char c);
@@ -63,6 +65,9 @@ struct Status {
     FileIdentity identity;
     // The names the file has; more than one where it is linked from elsewhere.
     std::int64_t links = 1;
+    // When the file was made, in the system's own units; 0 where the file system does not
+    // say. Tells a file from one made later that got its inode number again.
+    std::int64_t created = 0;
     // POSIX only (0 on Windows): the mode bits, the owner and the group.
     std::uint32_t mode = 0;
     std::uint32_t owner = 0;

@@ -95,6 +95,10 @@ QByteArray nativePath(const QString& path) {
     return QFile::encodeName(path);
 }
 
+QString pathText(const QByteArray& nativePath) {
+    return QFile::decodeName(nativePath);
+}
+
 QString shownPath(const QString& path) {
     return QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
 }
@@ -154,12 +158,28 @@ std::int64_t read(int fd, char* buffer, std::int64_t size, std::int64_t offset) 
     return n;
 }
 
+// The time the file was made, where the system and the file system tell it.
+std::int64_t birthTime(int dirFd, const char* path, int flags) {
+#ifdef STATX_BTIME
+    struct statx sx {};
+    if (::statx(dirFd, path, flags, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0) {
+        return static_cast<std::int64_t>(sx.stx_btime.tv_sec) * 1000000000 + sx.stx_btime.tv_nsec;
+    }
+#else
+    (void)dirFd;
+    (void)path;
+    (void)flags;
+#endif
+    return 0;
+}
+
 bool status(int fd, Status& status) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         return false;
     }
     status = statusFrom(st);
+    status.created = birthTime(fd, "", AT_EMPTY_PATH);
     return true;
 }
 
@@ -169,6 +189,7 @@ bool statusOfPath(const QByteArray& nativePath, Status& status) {
         return false;
     }
     status = statusFrom(st);
+    status.created = birthTime(AT_FDCWD, nativePath.constData(), 0);
     return true;
 }
 

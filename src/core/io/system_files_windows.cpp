@@ -72,6 +72,9 @@ bool statusOfHandle(HANDLE handle, Status& status) {
     status.identity = {info.dwVolumeSerialNumber,
                        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
     status.links = info.nNumberOfLinks;
+    // No birth time: NTFS's file index carries a sequence number and is not given again, and
+    // the creation time is not the file's own (a new file under a name just freed gets the
+    // old one's, and Wine reports the time of the last change).
     return true;
 }
 
@@ -121,8 +124,7 @@ Error ioError() {
 // A target another program holds open without letting others delete it cannot be replaced,
 // but may still be written.
 bool refusesNewFiles(Error error) {
-    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
-           error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
 }
 
 bool isNameTaken(Error error) {
@@ -140,6 +142,10 @@ bool isInterrupted(Error) {
 QByteArray nativePath(const QString& path) {
     return wtf8FromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(path.utf16()),
                                              static_cast<std::size_t>(path.size())));
+}
+
+QString pathText(const QByteArray& nativePath) {
+    return QString::fromStdU16String(utf16FromWtf8(nativePath));
 }
 
 QString shownPath(const QString& path) {

@@ -3,12 +3,9 @@
 #include "core/base/cp1251.h"
 #include "core/io/folder_listing.h"
 #include "core/io/system_files.h"
-
-#include <QCollator>
-#include <QLocale>
+#include "core/logview/file_manager_order.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace brevolta {
 
@@ -23,32 +20,6 @@ bool hasLogExtension(QByteArrayView name) {
     const QByteArrayView ext = name.last(4);
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     return ext[0] == '.' && lower(ext[1]) == 'l' && lower(ext[2]) == 'o' && lower(ext[3]) == 'g';
-}
-
-// The names sorted as a file manager shows them. The collation is ICU's, which Qt is built
-// with, so it needs no locale installed on the machine. Names that collate alike ("a.log",
-// "A.log") keep one fixed order, that of their bytes.
-void sortLikeAFileManager(QByteArrayList& found) {
-    QCollator collator(QLocale(QLocale::Russian, QLocale::Russia));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setNumericMode(true);
-    struct Entry {
-        QCollatorSortKey key;
-        QByteArray name;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(static_cast<std::size_t>(found.size()));
-    for (QByteArray& name : found) {
-        entries.push_back({collator.sortKey(fileNameText(name)), std::move(name)});
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        const int order = a.key.compare(b.key);
-        return order != 0 ? order < 0 : a.name < b.name;
-    });
-    found.clear();
-    for (Entry& entry : entries) {
-        found.append(std::move(entry.name));
-    }
 }
 
 }  // namespace
