@@ -2,6 +2,7 @@
 
 #include "app/window_style.h"
 #include "core/app/config_file.h"
+#include "core/app/window_placement.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "logview/find_bar.h"
@@ -11,6 +12,7 @@
 #include "platform/notification_area.h"
 #include "reference/reference_page.h"
 #include "version.h"
+#include "widgets/cut_text_tooltips.h"
 #include "widgets/first_key_receiver.h"
 #include "widgets/group_bar.h"
 #include "widgets/percent_splitter.h"
@@ -31,6 +33,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -53,6 +56,8 @@ MainWindow::MainWindow(ViewerState& state, MainWindowOptions options, QWidget* p
     }
     notificationArea_ =
         options_.notificationArea ? *options_.notificationArea : platformNotificationArea();
+    positionsKnown_ = options_.windowPositionsKnown.value_or(
+        !QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
 
     buildControls();
     // Key preview: the window's key handler sees every key of its controls first.
@@ -85,6 +90,9 @@ void MainWindow::buildControls() {
     setFont(style::formFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, style::kFormBackground);
+    // Text straight on the fixed background (the find bar's labels) is fixed with it, so no
+    // dark theme draws it light on light.
+    pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
 
@@ -269,7 +277,8 @@ void MainWindow::buildFileColumn() {
     RzGroup1->setObjectName(QStringLiteral("RzGroup1"));
     RzGroup1->setCaptionFont(style::verdana(11));
     RzGroup1->setFontColor(style::kNavy);
-    RzGroup1->setBackground(palette().color(QPalette::Button));
+    // The items' navy is fixed: so is the body behind them, the classic button face.
+    RzGroup1->setBackground(style::kButtonFace);
     RzGroup1->setOpenHeight(227);
     for (QAction* action :
          {Clan, Privat, Group, Say, War, Magic, Info, System, Custom, Filter_clear}) {
@@ -301,6 +310,8 @@ void MainWindow::buildFileColumn() {
     TV_logs->setSortingEnabled(false);
     TV_logs->setFont(style::verdana(11));
     TV_logs->setFrameShape(QFrame::StyledPanel);
+    // A name the column cuts shows whole in a tooltip.
+    new CutTextToolTips(TV_logs);
     // A file is chosen when the selection changes, by mouse or keyboard; the tree taking
     // the focus with no file chosen only moves its cursor and loads nothing.
     connect(TV_logs, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -404,6 +415,11 @@ void MainWindow::buildStatusBar() {
 }
 
 void MainWindow::buildMenus() {
+    // The menu bar stands on the window's fixed background: its captions are fixed too.
+    QPalette barPalette = menuBar()->palette();
+    barPalette.setColor(QPalette::ButtonText, Qt::black);
+    barPalette.setColor(QPalette::WindowText, Qt::black);
+    menuBar()->setPalette(barPalette);
     File1 = menuBar()->addMenu(QStringLiteral("Программа"));
     File1->setObjectName(QStringLiteral("File1"));
     N1 = File1->addAction(QStringLiteral("Настройки"));
@@ -460,6 +476,7 @@ void MainWindow::FormCreate() {
     setFollowItem();
     RzRichEdit1->setZoom(state_.viewZoom);
     referencePage_->setAppDir(state_.appDir);
+    referencePage_->setPluginDir(options_.folders.pluginDir);
 }
 
 void MainWindow::showAtStart() {
@@ -532,6 +549,12 @@ void MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers /*shift*/) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     FormResize();
+    placeWithKnownFrame();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    placeWithKnownFrame();
 }
 
 void MainWindow::FormResize() {
@@ -609,6 +632,23 @@ void MainWindow::restoreFromTray() {
     }
     raise();
     activateWindow();
+}
+
+void MainWindow::showOnRequest() {
+    if (closeUnderWay() || hasEnded()) {
+        return;
+    }
+    if (!inTray_ && isMinimized()) {
+        // Minimized in the taskbar, where there is no tray: back in its own state.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+    }
+    restoreFromTray();
+    // A dialog open over the window stays in front of it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 // --- Menus ----------------------------------------------------------------------------------
@@ -800,20 +840,66 @@ int MainWindow::windowLeft() const {
 int MainWindow::windowTop() const {
     return pos().y();
 }
+// The four parts of a saved layout come one by one; raiseResize, after them, places it.
 void MainWindow::setWindowLeft(int left) {
-    move(left, pos().y());
+    savedLeft_ = left;
 }
 void MainWindow::setWindowTop(int top) {
-    move(pos().x(), top);
+    savedTop_ = top;
 }
 void MainWindow::setClientHeight(int h) {
-    resize(width(), h);
+    savedClientHeight_ = h;
 }
 void MainWindow::setClientWidth(int w) {
-    resize(w, height());
+    savedClientWidth_ = w;
 }
 void MainWindow::raiseResize() {
+    placedFromLayout_ = true;
+    placeOnScreen();
     FormResize();
+}
+
+void MainWindow::placeOnScreen() {
+    // Before the window system frames the window its frame is not known: one as large as
+    // common desktops give is assumed, and the real one is looked at again once shown.
+    const QMargins assumedFrame(4, 32, 4, 4);
+    const QMargins frame = frameGeometry() != geometry()
+                               ? QMargins(geometry().left() - frameGeometry().left(),
+                                          geometry().top() - frameGeometry().top(),
+                                          frameGeometry().right() - geometry().right(),
+                                          frameGeometry().bottom() - geometry().bottom())
+                               : assumedFrame;
+    QRect wanted =
+        savedFrameRect(savedLeft_, savedTop_, savedClientWidth_, savedClientHeight_, frame);
+    QList<QRect> areas;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (const QScreen* screen : screens) {
+        areas.push_back(screen->availableGeometry());
+    }
+    if (!positionsKnown_) {
+        // The compositor places the window; only its size has to fit a screen.
+        wanted.moveTopLeft(areas.isEmpty() ? QPoint() : areas.front().topLeft());
+    }
+    const int screen = screenOfWindow(wanted, areas);
+    const QRect fitted = screen < 0 ? wanted : fitIntoArea(wanted, areas[screen]);
+    resize(fitted.width() - frame.left() - frame.right(),
+           fitted.height() - frame.top() - frame.bottom());
+    if (positionsKnown_) {
+        move(fitted.topLeft());
+    }
+}
+
+void MainWindow::placeWithKnownFrame() {
+    if (!placedFromLayout_ || frameFitted_ || !isVisible() || isMaximized() ||
+        frameGeometry() == geometry()) {
+        return;
+    }
+    frameFitted_ = true;
+    const QScreen* screen = this->screen();
+    if (screen && !screen->availableGeometry().contains(frameGeometry())) {
+        // From the event loop: not inside the window system's own move or resize.
+        QTimer::singleShot(0, this, [this] { placeOnScreen(); });
+    }
 }
 
 PercentSplitter* MainWindow::splitter(SplitterId id) const {

@@ -48,6 +48,9 @@ struct MainWindowOptions {
     std::unique_ptr<FileDialogs> fileDialogs;
     // What the desktop's notification area offers; empty: ask the platform.
     std::optional<NotificationArea> notificationArea;
+    // Whether the window system takes and tells window positions; empty: ask the platform
+    // (Wayland does neither).
+    std::optional<bool> windowPositionsKnown;
 };
 
 // Form1: the main window. Its controls keep the names the program's documentation uses, and
@@ -134,11 +137,16 @@ public:
     // The tray icon's double-click, or its left click where the tray reports no double clicks.
     void restoreFromTray();
     bool isInTray() const { return inTray_; }
+    // Another start of the program asked for the window: restored as from the tray (or from
+    // the taskbar where there is no tray), with an open dialog, and brought to the front.
+    // Nothing while the program is ending.
+    void showOnRequest();
 
     // --- SettingsHost ----------------------------------------------------------------------
     void setMessageViewFontName(const QString& family) override;
 
     // --- LayoutHost ------------------------------------------------------------------------
+    bool windowPositionKnown() const override { return positionsKnown_; }
     WindowShowState windowShowState() const override;
     void setWindowShowState(WindowShowState state) override;
     int windowLeft() const override;
@@ -158,6 +166,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -258,6 +267,13 @@ private:
     // Watches the shown file while Follow is on and the view shows a build of it.
     void updateWatch();
     PercentSplitter* splitter(SplitterId id) const;
+    // The saved layout's geometry on the screen it is on: bounded, then moved and shrunk
+    // into that screen's available area with the frame the window has, or is likely to have
+    // while the window system has not yet framed it.
+    void placeOnScreen();
+    // Once the window system has framed the shown window, the saved layout is placed again
+    // with the frame it really has, where that frame would not fit.
+    void placeWithKnownFrame();
     // The folder config.ini is written into, made where the folders are the installed ones.
     void makeConfigFolder();
     // Does what the ending answered for a request.
@@ -278,6 +294,14 @@ private:
     bool inTray_ = false;
     bool startMinimized_ = false;
     ProgramEnding ending_;
+    // The saved layout as loadSettings hands it over, applied by placeOnScreen.
+    qint64 savedLeft_ = 0;
+    qint64 savedTop_ = 0;
+    qint64 savedClientHeight_ = kDesignClientHeight;
+    qint64 savedClientWidth_ = kDesignClientWidth;
+    bool placedFromLayout_ = false;
+    bool frameFitted_ = false;
+    bool positionsKnown_ = true;
     LogFollower follower_;
     NotificationArea notificationArea_ = NotificationArea::DoubleClicks;
 };
