@@ -12,7 +12,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/inotify.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -89,25 +90,30 @@ TEST_F(FileNoticesTest, AFileNotMadeYetIsToldOnceItIs) {
     EXPECT_TRUE(noticedAfter([&] { append(later, "<say> and more\r\n"); }));
 }
 
-// The system's limit of notice queues reached (each takes a descriptor, so the process's limit
-// of those does as well): the watch has no notices, and looks at the file often instead.
+// No notice queue to be had (the system's limit of them reached, a limit of every program of
+// the user): the watch knows it has no notices and looks at the file often instead. Played
+// with this process's own limit of descriptors, which each queue takes one of, so no other
+// program on the machine loses its notices meanwhile.
 TEST_F(FileNoticesTest, WithoutNoticesTheWatchLooksOftenInstead) {
-    std::vector<int> taken;
-    for (int fd = ::inotify_init1(IN_CLOEXEC); fd >= 0; fd = ::inotify_init1(IN_CLOEXEC)) {
-        taken.push_back(fd);
-    }
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    // The lowest descriptor free: the next one made would be it.
+    const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
     FileWatch watch;
+    rlimit none = limit;
+    none.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
     watch.watch(QFile::encodeName(log()));
-    for (const int fd : taken) {
-        ::close(fd);
-    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
     EXPECT_TRUE(watch.isWatching());
     EXPECT_FALSE(watch.hasNotices());
     QSignalSpy changed(&watch, &FileWatch::changed);
     append(log(), "<say> second\r\n");
     EXPECT_TRUE(changed.wait(FileWatch::kLookInterval / 2));
 
-    // With the queues free again, the next file watched has its notices.
+    // With descriptors to be had again, the next file watched has its notices.
     watch.watch(QFile::encodeName(other("next.log")));
     EXPECT_TRUE(watch.hasNotices());
 }
