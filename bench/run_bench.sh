@@ -360,7 +360,11 @@ run_pass() {
         if (nf > 0) {
             firstMedian = med(first, nf)
             firstWorst = first[nf] / grep_full
-            printf "first: %.1f ms (%.2f x grep)\n", firstMedian * 1000, firstMedian / grep_full
+            printf "first: %.1f ms (%.2f x grep)", firstMedian * 1000, firstMedian / grep_full
+            if ("file_chosen" in t) {
+                printf "   warm, a file chosen again inside one process: %.1f ms (%.2f x grep)", t["file_chosen"] * 1000, ratio(t["file_chosen"])
+            }
+            printf "\n"
             printf "  a file clicked in the tree right after start, to the view painted and the program idle;\n"
             printf "  samples%s ms, the slowest %.2f x grep; processor time %.0f ms user, %.0f ms kernel (medians)\n",
                    firstList, firstWorst, med(firstUser, nf) * 1000, med(firstSys, nf) * 1000
