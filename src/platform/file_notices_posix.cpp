@@ -37,7 +37,7 @@ struct FileNotices::Private {
     // Every event queued; true when one is about the file.
     bool readEvents() {
         bool aboutTheFile = false;
-        alignas(inotify_event) std::array<char, 16 * 1024> buffer;
+        alignas(inotify_event) std::array<char, std::size_t{16} * 1024> buffer;
         for (;;) {
             const ssize_t got = ::read(queue, buffer.data(), buffer.size());
             if (got < 0 && errno == EINTR) {
@@ -62,12 +62,12 @@ struct FileNotices::Private {
                 } else if (event.wd == folderWatch) {
                     if (event.mask & IN_IGNORED) {
                         folderWatch = -1;
-                        aboutTheFile = true;
-                    } else if (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
-                        aboutTheFile = true;
-                    } else if (event.len > 0 && name == QByteArray(eventName)) {
-                        aboutTheFile = true;
                     }
+                    // The folder itself gone or moved, or the file's own name made, deleted
+                    // or moved.
+                    aboutTheFile = aboutTheFile ||
+                                   (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) ||
+                                   (event.len > 0 && name == QByteArray(eventName));
                 }
             }
         }
