@@ -5,6 +5,7 @@
 #include "dialogs/about_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "logview/find_bar.h"
+#include "logview/folder_search_pane.h"
 #include "logview/message_view.h"
 #include "platform/error_boundary.h"
 #include "platform/file_watch.h"
@@ -32,6 +33,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -176,6 +178,11 @@ void MainWindow::buildActions() {
     findKey(findPrevious_, "Find_previous", QKeySequence(Qt::SHIFT | Qt::Key_F3),
             &FindBar::findPrevious);
     make(follow_, "Follow", QStringLiteral("Follow"), &MainWindow::toggleFollow);
+    make(findAll_, "Find_all", QStringLiteral("Найти во всех логах"),
+         &MainWindow::openFolderSearch);
+    findAll_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    findAll_->setShortcutContext(Qt::WindowShortcut);
+    addAction(findAll_);
 
     logWatch_ = new FileWatch(this);
     logWatch_->setObjectName(QStringLiteral("Watch_log"));
@@ -210,11 +217,12 @@ void MainWindow::buildFileColumn() {
     RzGroup2->setObjectName(QStringLiteral("RzGroup2"));
     RzGroup2->setCaptionFont(style::verdana(11));
     RzGroup2->setFontColor(style::kNavy);
-    // Three items of 20 pixels under the caption bar.
-    RzGroup2->setOpenHeight(87);
+    // Four items of 20 pixels under the caption bar.
+    RzGroup2->setOpenHeight(107);
     RzGroup2->addItem(Open_dir);
     RzGroup2->addItem(Save_file);
     RzGroup2->addItem(follow_, QStringLiteral("  Follow"));
+    RzGroup2->addItem(findAll_);
     RzGroup2->setOpened(false);
 
     TV_logs = new QTreeWidget;
@@ -254,7 +262,21 @@ void MainWindow::buildMessagePane() {
     Pan_find->setFont(style::verdana(11));
     Pan_find->hide();
     messageLayout->addWidget(Pan_find);
-    RzSplitter3->setSecondWidget(messagePane);
+    findAllSplitter_ = new QSplitter(Qt::Vertical);
+    findAllSplitter_->setObjectName(QStringLiteral("Spl_find_all"));
+    findAllSplitter_->setChildrenCollapsible(false);
+    findAllSplitter_->addWidget(messagePane);
+    Pan_find_all = new FolderSearchPane;
+    Pan_find_all->setFont(style::verdana(11));
+    Pan_find_all->hide();
+    findAllSplitter_->addWidget(Pan_find_all);
+    findAllSplitter_->setStretchFactor(0, 3);
+    findAllSplitter_->setStretchFactor(1, 2);
+    connectGuarded(Pan_find_all, &FolderSearchPane::resultActivated, this,
+                   &MainWindow::showFolderSearchHit);
+    connect(Pan_find_all, &FolderSearchPane::closed, this,
+            [this] { RzRichEdit1->setFocus(Qt::OtherFocusReason); });
+    RzSplitter3->setSecondWidget(findAllSplitter_);
     RzSplitter3->setDesignPercent(20);
 
     Pan_filter_custom = new QFrame(RzSplitter3->secondPane());
@@ -414,8 +436,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         const int key = keyEvent->key();
         const Qt::KeyboardModifiers shift = keyEvent->modifiers();
-        // Esc in the find bar closes the bar, and only the bar.
-        if (!Pan_find->keepsKey(watched, key)) {
+        // Esc in the find bar closes the bar, and only the bar; in the folder search pane it
+        // is the pane's.
+        if (!Pan_find->keepsKey(watched, key) && !Pan_find_all->keepsKey(watched, key)) {
             runGuarded([&] { FormKeyDown(key, shift); });
         }
         if (watched == Edit_filter_custom) {

@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QTreeWidget;
 
@@ -31,6 +32,8 @@ namespace brevolta {
 class AboutDialog;
 class FindBar;
 class FileWatch;
+class FolderSearchPane;
+struct FolderSearchHit;
 class GroupBar;
 class GroupBarGroup;
 class GroupBarItem;
@@ -104,6 +107,13 @@ public:
     // replaced or changed before its old end, it is read anew as F2 reads it.
     void followedFileChanged();
 
+    // "Найти во всех логах" (Ctrl+Shift+F): the pane that searches every log of the folder.
+    void openFolderSearch();
+    // A result chosen in that pane: its file is chosen as a click in the tree chooses it, with
+    // the filters cleared first where they are on (the line could be hidden), and the match
+    // is selected in the view.
+    void showFolderSearchHit(const FolderSearchHit& hit);
+
     // SaveSettingsAndExit: writes config.ini, releases the work streams and ends the event
     // loop. Throws when config.ini cannot be written; the program then stays open.
     void SaveSettingsAndExit();
@@ -150,6 +160,10 @@ public:
     ViewerState& state() { return state_; }
     bool firstActivationDone() const { return activated_; }
 
+    // A tree node shows the name as the player reads it and keeps its bytes in this role, the
+    // only form that is sure to open.
+    static constexpr int kNameBytesRole = Qt::UserRole;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -172,6 +186,9 @@ private:
     MessageView* RzRichEdit1 = nullptr;
     // Under the view, hidden until Ctrl+F.
     FindBar* Pan_find = nullptr;
+    // Under the view and its find bar, hidden until Ctrl+Shift+F; the splitter holds both.
+    QSplitter* findAllSplitter_ = nullptr;
+    FolderSearchPane* Pan_find_all = nullptr;
     QFrame* Pan_filter_custom = nullptr;
     QLabel* RzLabel1 = nullptr;
     QLineEdit* Edit_filter_custom = nullptr;
@@ -211,6 +228,7 @@ private:
     QAction* findNext_ = nullptr;
     QAction* findPrevious_ = nullptr;
     QAction* follow_ = nullptr;
+    QAction* findAll_ = nullptr;
     FileWatch* logWatch_ = nullptr;
 
     void buildControls();
@@ -229,6 +247,10 @@ private:
     // navy while off.
     static void showSwitchItem(GroupBarItem* item, const QString& name, bool on);
     void setFilterItem(int index, bool on);
+    // Every filter off: slots, count and items, with nothing loaded.
+    void clearFilterState();
+    // The folder search pane gets the log folder and the tree's files, in the tree's order.
+    void offerFolderToSearch();
     void setBusy(bool busy);
     void showWelcomeDocument();
     void showFilteredText(ShownLog::Lines lines);
