@@ -105,10 +105,7 @@ FolderSearchPane::FolderSearchPane(QWidget* parent) : QFrame(parent) {
     progress_->setTextVisible(true);
     progress_->setMaximumHeight(progress_->fontMetrics().height() + 4);
     progress_->hide();
-    cut_ = new QLabel(
-        QStringLiteral("Показаны первые %1 строк; остальные совпадения только подсчитаны")
-            .arg(QLocale(QLocale::Russian).toString(kMaxLines)),
-        this);
+    cut_ = new QLabel(this);
     cut_->setObjectName(QStringLiteral("Lbl_find_all_cut"));
     cut_->hide();
 
@@ -202,10 +199,6 @@ QString FolderSearchPane::countText() const {
     return count_->text();
 }
 
-bool FolderSearchPane::isSearching() const {
-    return search_ && !search_->progress().finished;
-}
-
 bool FolderSearchPane::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) {
         return QFrame::eventFilter(watched, event);
@@ -232,7 +225,7 @@ bool FolderSearchPane::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FolderSearchPane::escape() {
-    if (isSearching()) {
+    if (search_ && !search_->progress().finished) {
         // What was found stays; the count says the search was stopped.
         search_->cancel();
         return;
@@ -259,9 +252,11 @@ void FolderSearchPane::restart() {
         [this] {
             QMetaObject::invokeMethod(this, &FolderSearchPane::takeNews, Qt::QueuedConnection);
         },
-        FolderSearchOptions{0, kMaxLines, {}});
+        options_);
     progress_->show();
-    showProgress(search_->progress());
+    const FolderSearch::Progress progress = search_->progress();
+    finishedShown_ = progress.finished;
+    showProgress(progress);
 }
 
 void FolderSearchPane::stop() {
@@ -285,6 +280,7 @@ void FolderSearchPane::takeNews() {
     const FolderSearch::Update update = search_->take(kLinesPerTurn);
     model_->addNews(update.news, search_->names(), search_->pattern().length());
     showProgress(update.progress);
+    finishedShown_ = update.progress.finished && !update.more;
     if (update.more) {
         QMetaObject::invokeMethod(this, &FolderSearchPane::takeNews, Qt::QueuedConnection);
     }
@@ -319,6 +315,13 @@ void FolderSearchPane::showProgress(const FolderSearch::Progress& p) {
         count += QStringLiteral("…");
     }
     count_->setText(count);
+    if (p.linesCut && cut_->isHidden()) {
+        const qint64 n = options_.maxLines;
+        const char* lines = oneForm(n) ? "строка" : fewForm(n) ? "строки" : "строк";
+        cut_->setText(
+            QStringLiteral("Показаны первые %1 %2; остальные совпадения только подсчитаны")
+                .arg(QLocale(QLocale::Russian).toString(n), QString::fromUtf8(lines)));
+    }
     cut_->setVisible(p.linesCut);
     QPalette pal = edit_->palette();
     pal.setColor(QPalette::Base,

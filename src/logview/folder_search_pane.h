@@ -59,7 +59,11 @@ public:
     bool keepsKey(const QObject* receiver, int key) const;
 
     QString countText() const;
-    bool isSearching() const;
+    // From a change of the text until the last of its results is shown.
+    bool isSearching() const { return search_ && !finishedShown_; }
+
+    // How the searches read and how many lines they keep (kMaxLines unless set).
+    void setSearchOptions(const FolderSearchOptions& options) { options_ = options; }
 
     // Lines kept of all files; past them the matches are only counted.
     static constexpr qsizetype kMaxLines = 10000;
@@ -96,7 +100,8 @@ private:
     QByteArrayList names_;
     std::unique_ptr<FolderSearch> search_;
     std::vector<std::unique_ptr<FolderSearch>> stopped_;
-    bool cancelled_ = false;
+    FolderSearchOptions options_{0, kMaxLines, {}};
+    bool finishedShown_ = false;
 };
 
 }  // namespace brevolta
