@@ -4,6 +4,7 @@
 #include "logview/marked_line_delegate.h"
 #include "platform/error_boundary.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,9 +24,10 @@ namespace brevolta {
 
 namespace {
 
-// Lines moved into the results at one turn of the event loop, so that a burst of them
-// never keeps the window's events waiting.
-constexpr qsizetype kLinesPerTurn = 2000;
+// Lines are moved into the results a few hundred at a time, for a few milliseconds at one turn
+// of the event loop, so that a burst of them never keeps the window's events waiting.
+constexpr qsizetype kLinesPerTake = 250;
+constexpr qint64 kTurnNanoseconds = 5'000'000;
 constexpr int kProgressSteps = 1000;
 
 // The field of a text found nowhere, as the find bar shows it.
@@ -277,8 +279,13 @@ void FolderSearchPane::takeNews() {
     if (!search_) {
         return;
     }
-    const FolderSearch::Update update = search_->take(kLinesPerTurn);
-    model_->addNews(update.news, search_->names(), search_->pattern().length());
+    QElapsedTimer turn;
+    turn.start();
+    FolderSearch::Update update;
+    do {
+        update = search_->take(kLinesPerTake);
+        model_->addNews(update.news, search_->names(), search_->pattern().length());
+    } while (update.more && turn.nsecsElapsed() < kTurnNanoseconds);
     showProgress(update.progress);
     finishedShown_ = update.progress.finished && !update.more;
     if (update.more) {
