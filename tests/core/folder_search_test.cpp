@@ -1,87 +1,35 @@
 // The search of every log of a folder: one text read in pieces of any size, a file and its
 // failures, a folder of files by several threads with the cap on the lines kept, and where a
 // line found lands in the view of its file.
-#include "core/logview/folder_search.h"
-#include "core/io/file_io.h"
-#include "core/logview/file_text_search.h"
+#include "folder_search_fixture.h"
+
 #include "core/logview/render_log.h"
 #include "core/logview/rtf_reader.h"
 #include "core/logview/shown_match.h"
 #include "core/text/line_list.h"
 #include "support/mixed_log.h"
 #include "support/test_bytes.h"
-#include "support/without_root_rights.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
-#include <condition_variable>
-#include <mutex>
-#include <ostream>
+#include <cerrno>
 #include <string>
 #include <vector>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
-// Failure messages show texts as text.
-static void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace brevolta {
 namespace {
 
 using test_support::bytes;
+using test_support::CollectingSink;
 using test_support::cp;
-
-// A found line as the tests write it: "number: text @ match starts", the text in UTF-8,
-// "+N" for matches past the text.
-std::string describe(const MatchedLine& line) {
-    std::string out = std::to_string(line.number) + ": " + fromCp1251(line.text).toStdString();
-    if (line.textStart != 0) {
-        out = std::to_string(line.number) + ": [" + std::to_string(line.textStart) + "]" +
-              fromCp1251(line.text).toStdString();
-    }
-    out += " @";
-    for (const qsizetype m : line.matches) {
-        out += ' ' + std::to_string(m);
-    }
-    const auto past = line.matchCount - static_cast<qsizetype>(line.matches.size());
-    if (past > 0) {
-        out += " +" + std::to_string(past);
-    }
-    return out;
-}
-
-class CollectingSink : public MatchSink {
-public:
-    bool wantsLines() override { return true; }
-    void lineFound(MatchedLine line) override { lines.push_back(describe(line)); }
-    bool pieceDone(qint64 bytes, qint64 /*matches*/) override {
-        read += bytes;
-        if (onPiece) {
-            onPiece();
-        }
-        return true;
-    }
-
-    std::vector<std::string> lines;
-    qint64 read = 0;
-    std::function<void()> onPiece;
-};
-
-ReadAt readerOf(const QByteArray& text) {
-    return [text](char* buffer, qsizetype size, qint64 offset) -> qsizetype {
-        const qsizetype from = std::min<qsizetype>(static_cast<qsizetype>(offset), text.size());
-        const qsizetype n = std::min(size, text.size() - from);
-        std::memcpy(buffer, text.constData() + from, static_cast<std::size_t>(n));
-        return n;
-    };
-}
+using test_support::describe;
+using test_support::FolderFiles;
+using test_support::FolderRun;
+using test_support::readerOf;
+using test_support::runSearch;
 
 struct TextCase {
     const char* name;
@@ -203,24 +151,6 @@ TEST(SearchText, ReadsNoFurtherThanTheSizeGivenAndReportsAFailedRead) {
     EXPECT_EQ(result.error, systemErrorReason(EIO));
 }
 
-class FolderFiles : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-
-    QString folder() const { return dir_.path() + u'/'; }
-    QByteArray path(const char* name) const { return QFile::encodeName(folder()) + name; }
-    void write(const char* name, const QByteArray& text) const {
-        QFile file(QString::fromLocal8Bit(path(name)));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
-    QString openError(const char* name, const char* reason) const {
-        return cannotOpenFileMessage(folder() + QLatin1String(name), QLatin1String(reason));
-    }
-
-    QTemporaryDir dir_;
-};
-
 TEST_F(FolderFiles, AFileTheGameWritesMeanwhileIsReadUpToItsSizeAtTheStart) {
     write("today.log", "x one\nx two\n");
     CollectingSink sink;
@@ -236,82 +166,6 @@ TEST_F(FolderFiles, AFileTheGameWritesMeanwhileIsReadUpToItsSizeAtTheStart) {
     EXPECT_TRUE(result.error.isEmpty());
 }
 
-TEST_F(FolderFiles, AFileThatCannotBeSearchedGivesTheOpenError) {
-    write("locked.log", "x\n");
-    ASSERT_EQ(::chmod(path("locked.log").constData(), 0), 0);
-    ASSERT_EQ(::mkfifo(path("pipe.log").constData(), 0644), 0);
-    ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("folder.log")));
-    struct Case {
-        const char* name;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"gone.log", "No such file or directory"},
-        {"locked.log", "Permission denied"},
-        // Opened without waiting for a writer, so the search goes on at once.
-        {"pipe.log", "Not a regular file"},
-        {"folder.log", "Is a directory"},
-    };
-    // The user the files are refused to.
-    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
-    const test_support::WithoutRootRights asAPlayer;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CollectingSink sink;
-        const FileSearchResult result = searchFile(path(c.name), SearchPattern(u"x", false), sink);
-        EXPECT_EQ(result.error, openError(c.name, c.reason));
-        EXPECT_TRUE(sink.lines.empty());
-    }
-}
-
-// All a folder search hands on, in order, once it has finished.
-struct FolderRun {
-    std::vector<std::string> news;  // "file: line" and "file (matches)" at its end
-    FolderSearch::Progress progress;
-};
-
-FolderRun runSearch(const QString& folder, const QByteArrayList& names, const QString& text,
-                    FolderSearchOptions options, bool cancelAtOnce = false) {
-    std::mutex mutex;
-    std::condition_variable wake;
-    bool changed = false;
-    FolderRun run;
-    FolderSearch search(
-        folder, names, SearchPattern(text, false),
-        [&] {
-            const std::lock_guard lock(mutex);
-            changed = true;
-            wake.notify_one();
-        },
-        options);
-    if (cancelAtOnce) {
-        search.cancel();
-    }
-    for (;;) {
-        const FolderSearch::Update update = search.take(3);
-        for (const FolderSearch::FileNews& news : update.news) {
-            const std::string name = names[news.file].toStdString();
-            for (const MatchedLine& line : news.lines) {
-                run.news.push_back(name + " " + describe(line));
-            }
-            if (news.done) {
-                run.news.push_back(name + " (" + std::to_string(news.matches) + ")" +
-                                   (news.error.isEmpty() ? "" : " " + news.error.toStdString()));
-            }
-        }
-        if (update.more) {
-            continue;
-        }
-        if (update.progress.finished) {
-            run.progress = update.progress;
-            return run;
-        }
-        std::unique_lock lock(mutex);
-        wake.wait(lock, [&] { return changed; });
-        changed = false;
-    }
-}
-
 TEST_F(FolderFiles, FilesAreSearchedTogetherAndReportedInTheTreesOrder) {
     write("a.log", "<say> x one\r\nnothing\r\n<clan> x two\r\n");
     write("b.log", "no match here\r\n");
@@ -324,7 +178,7 @@ TEST_F(FolderFiles, FilesAreSearchedTogetherAndReportedInTheTreesOrder) {
         "a.log (2)",
         "c.log 2: late x @ 5",
         "c.log (1)",
-        "gone.log (0) " + openError("gone.log", "No such file or directory").toStdString(),
+        "gone.log (0) " + openError("gone.log", systemErrorReason(ENOENT)).toStdString(),
         "d.log 1: x @ 0",
         "d.log (1)",
     };
