@@ -82,6 +82,7 @@ FolderSearchPane::FolderSearchPane(QWidget* parent) : QFrame(parent) {
     edit_->setObjectName(QStringLiteral("Edit_find_all"));
     edit_->setMinimumWidth(220);
     edit_->setClearButtonEnabled(true);
+    edit_->setAccessibleName(QStringLiteral("Найти во всех логах"));
     caption_->setBuddy(edit_);
 
     // The buttons take no focus from a click, so typing goes on in the field after one.
@@ -114,6 +115,7 @@ FolderSearchPane::FolderSearchPane(QWidget* parent) : QFrame(parent) {
     model_ = new FolderSearchResults(this);
     results_ = new QTreeView(this);
     results_->setObjectName(QStringLiteral("TV_find_all"));
+    results_->setAccessibleName(QStringLiteral("Найдено во всех логах"));
     results_->setModel(model_);
     results_->setItemDelegate(new MarkedLineDelegate(results_));
     results_->setHeaderHidden(true);
@@ -240,8 +242,8 @@ void FolderSearchPane::restart() {
     model_->clear();
     const QString text = edit_->text();
     cut_->hide();
-    if (text.isEmpty()) {
-        count_->clear();
+    if (text.isEmpty() || folder_.isEmpty()) {
+        count_->setText(text.isEmpty() ? QString() : QStringLiteral("Папка логов не выбрана"));
         progress_->hide();
         QPalette pal = edit_->palette();
         pal.setColor(QPalette::Base, palette().color(QPalette::Base));

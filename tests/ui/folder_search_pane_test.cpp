@@ -192,6 +192,15 @@ TEST_F(FolderSearchPaneTest, EscStopsASearchUnderWayThenClosesThePane) {
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(FolderSearchPaneTest, WithoutALogFolderThePaneSaysSo) {
+    start();
+    pressKey(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    typeText(QStringLiteral("x"));
+    EXPECT_FALSE(pane()->isSearching());
+    EXPECT_EQ(count(), QStringLiteral("Папка логов не выбрана"));
+    EXPECT_EQ(shownResults(), QStringList());
+}
+
 TEST_F(FolderSearchPaneTest, AnotherFolderIsSearchedOnceChosen) {
     startWithLogDir();
     searchFor(QStringLiteral("привет"));
