@@ -172,7 +172,6 @@ void FolderSearch::pieceDone(int file, qint64 bytes, qint64 matches) {
         const std::lock_guard lock(mutex_);
         FileState& state = files_[static_cast<std::size_t>(file)];
         progress_.bytesDone += bytes;
-        state.bytesDone += bytes;
         if (state.matches == 0 && matches > 0) {
             ++progress_.filesWithMatches;
         }

@@ -87,7 +87,6 @@ private:
         qint64 matches = 0;
         // Matches of the lines given to lineFound, kept or not.
         qint64 matchesInLines = 0;
-        qint64 bytesDone = 0;
         // Lines were refused: from then on its matches are only counted.
         bool refused = false;
         bool done = false;
