@@ -3,6 +3,7 @@
 #include "logview/folder_search_results.h"
 #include "logview/marked_line_delegate.h"
 #include "platform/error_boundary.h"
+#include "platform/thread_priority.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -73,6 +74,7 @@ QString sizeText(qint64 bytes) {
 
 FolderSearchPane::FolderSearchPane(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Pan_find_all"));
+    setSearchOptions(FolderSearchOptions{0, kMaxLines, {}, {}});
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(true);
 
@@ -166,6 +168,11 @@ FolderSearchPane::FolderSearchPane(QWidget* parent) : QFrame(parent) {
 }
 
 FolderSearchPane::~FolderSearchPane() = default;
+
+void FolderSearchPane::setSearchOptions(const FolderSearchOptions& options) {
+    options_ = options;
+    options_.threadStarted = [] { lowerCurrentThreadPriority(); };
+}
 
 void FolderSearchPane::setFolder(const QString& folder, const QByteArrayList& names) {
     folder_ = folder;

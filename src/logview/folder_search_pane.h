@@ -62,8 +62,9 @@ public:
     // From a change of the text until the last of its results is shown.
     bool isSearching() const { return search_ && !finishedShown_; }
 
-    // How the searches read and how many lines they keep (kMaxLines unless set).
-    void setSearchOptions(const FolderSearchOptions& options) { options_ = options; }
+    // How the searches read and how many lines they keep (kMaxLines unless set). Their
+    // threads work behind the window's own and the game's.
+    void setSearchOptions(const FolderSearchOptions& options);
 
     // Lines kept of all files; past them the matches are only counted.
     static constexpr qsizetype kMaxLines = 10000;
@@ -100,7 +101,7 @@ private:
     QByteArrayList names_;
     std::unique_ptr<FolderSearch> search_;
     std::vector<std::unique_ptr<FolderSearch>> stopped_;
-    FolderSearchOptions options_{0, kMaxLines, {}};
+    FolderSearchOptions options_;
     bool finishedShown_ = false;
 };
 

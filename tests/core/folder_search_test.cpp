@@ -184,8 +184,9 @@ TEST_F(FolderFiles, FilesAreSearchedTogetherAndReportedInTheTreesOrder) {
     };
     for (const int threads : {1, 3, 8}) {
         SCOPED_TRACE(threads);
-        const FolderRun run = runSearch(folder(), names, QStringLiteral("X"),
-                                        FolderSearchOptions{threads, 100, FileSearchLimits{7, 64}});
+        const FolderRun run =
+            runSearch(folder(), names, QStringLiteral("X"),
+                      FolderSearchOptions{threads, 100, FileSearchLimits{7, 64}, {}});
         EXPECT_EQ(run.news, expected);
         EXPECT_EQ(run.progress.matches, 4);
         EXPECT_EQ(run.progress.filesWithMatches, 3);
@@ -204,8 +205,9 @@ TEST_F(FolderFiles, TheCapKeepsTheFirstLinesInTheTreesOrderAndCountsTheRest) {
     const QByteArrayList names = {"a.log", "b.log", "c.log"};
     for (const int threads : {1, 2, 3}) {
         SCOPED_TRACE(threads);
-        const FolderRun run = runSearch(folder(), names, QStringLiteral("x"),
-                                        FolderSearchOptions{threads, 5, FileSearchLimits{2, 64}});
+        const FolderRun run =
+            runSearch(folder(), names, QStringLiteral("x"),
+                      FolderSearchOptions{threads, 5, FileSearchLimits{2, 64}, {}});
         EXPECT_EQ(run.news,
                   (std::vector<std::string>{"a.log 1: x 1 @ 0", "a.log 2: x 2 @ 0",
                                             "a.log 3: x 3 @ 0", "a.log (3)", "b.log 1: x 1 @ 0",
@@ -224,7 +226,7 @@ TEST_F(FolderFiles, ACancelledSearchEndsWithWhatItFound) {
     }
     // One byte a piece: far slower than the cancel that follows the start.
     const FolderRun run = runSearch(folder(), names, QStringLiteral("x"),
-                                    FolderSearchOptions{2, 10, FileSearchLimits{1, 64}}, true);
+                                    FolderSearchOptions{2, 10, FileSearchLimits{1, 64}, {}}, true);
     EXPECT_TRUE(run.progress.finished);
     EXPECT_TRUE(run.progress.cancelled);
     EXPECT_LT(run.progress.filesDone, 50);

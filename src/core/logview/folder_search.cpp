@@ -72,6 +72,9 @@ void FolderSearch::cancel() {
 }
 
 void FolderSearch::work(bool measures) {
+    if (options_.threadStarted) {
+        options_.threadStarted();
+    }
     if (measures) {
         measure();
     }

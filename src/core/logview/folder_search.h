@@ -23,6 +23,8 @@ struct FolderSearchOptions {
     // are still counted.
     qsizetype maxLines = 10000;
     FileSearchLimits limits;
+    // Run by each thread as it starts, before it searches.
+    std::function<void()> threadStarted;
 };
 
 // A search of the log files of a folder, by worker threads, each file read in pieces. What is
