@@ -56,9 +56,9 @@ package: deps-package configure-viewer
 	cmake --build $(BUILD) -j $(JOBS) --target brevolta
 	cmake --build $(BUILD) --target package
 
-# Every test: the layout of the code, the core, widget and end-to-end tests, the core tests
-# under the sanitizers, and a short run of each fuzz target over its seeds.
-test: format-check build
+# Every test: the layout of the code, the static analysis, the core, widget and end-to-end
+# tests, the core tests under the sanitizers, and a short run of each fuzz target over its seeds.
+test: format-check lint
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) test-core-asan
 	$(MAKE) test-fuzz-short
@@ -92,10 +92,12 @@ format-check: deps
 	@$(CLANG_FORMAT) --dry-run --Werror $(FORMATTED)
 	@echo "format-check: every file is as $(CLANG_FORMAT) lays it out"
 
-# clang-tidy over src/ with the checks of .clang-tidy, on the compile commands of $(BUILD)
-# (built first: the files moc makes are part of what it reads).
+# Static analysis of src/ on the compile commands of $(BUILD), built first (the files moc
+# makes are part of what is read): clang-tidy with the checks of .clang-tidy, then clazy with
+# those of scripts/run_clazy.sh. Any finding fails.
 lint: deps build
 	$(CLANG_TIDY_RUN) -p $(BUILD) -j $(JOBS) -quiet '$(CURDIR)/src/'
+	./scripts/run_clazy.sh $(BUILD) $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -24,12 +24,13 @@ package_packages=(
     dpkg-dev
 )
 # The tests and the developer's tools: GoogleTest, clang for the fuzz targets and the
-# formatting and lint checks, a virtual display with a window manager, a tray, a session
-# bus and the session manager's library for the end-to-end tests, the X clipboard and pandoc
-# to read what is copied, and the validators of the menu entry and the metainfo.
+# formatting and lint checks, clazy for the checks of Qt's use, a virtual display with a
+# window manager, a tray, a session bus and the session manager's library for the end-to-end
+# tests, the X clipboard and pandoc to read what is copied, and the validators of the menu
+# entry and the metainfo.
 test_packages=(
     libgtest-dev libgmock-dev
-    clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14
+    clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 clazy
     libx11-dev libsm-dev xvfb xauth x11-utils xdotool xclip imagemagick
     dbus-daemon trayer openbox
     pandoc

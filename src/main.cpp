@@ -13,7 +13,8 @@
 
 int main(int argc, char** argv) {
     using namespace brevolta;
-    // The pictures live in the widget library, which is linked statically.
+    // The icons are compiled into brevolta_app, a static library: their resource is
+    // registered by hand.
     Q_INIT_RESOURCE(brevolta);
 
     // A second instance ends at once, silently, and leaves the first alone.

@@ -138,6 +138,26 @@ void MainWindow::buildControls() {
     buildStatusBar();
     buildMenus();
     buildTray();
+
+    // Tab goes from the file tree to the group bar, then to the view.
+    QWidget::setTabOrder(TV_logs, RzGroupBar1);
+    QWidget::setTabOrder(RzGroupBar1, RzRichEdit1);
+    followDesktopFont();
+}
+
+void MainWindow::followDesktopFont() {
+    // The controls whose size nothing fixes are drawn in the desktop's font, not the form's.
+    // Each of the find bar's controls gets it too: under the page's style sheet a font set
+    // on the bar alone would not reach them once they are shown. So do the folder search
+    // pane's.
+    QList<QWidget*> widgets = Pan_find->findChildren<QWidget*>();
+    widgets << menuBar() << Pan_find;
+    widgets << Pan_find_all->findChildren<QWidget*>() << Pan_find_all;
+    for (QWidget* widget : widgets) {
+        QFont font = QApplication::font(widget);
+        font.setResolveMask(QFont::AllPropertiesResolved);
+        widget->setFont(font);
+    }
 }
 
 void MainWindow::buildActions() {
@@ -180,9 +200,60 @@ void MainWindow::buildActions() {
     make(follow_, "Follow", QStringLiteral("Follow"), &MainWindow::toggleFollow);
     make(findAll_, "Find_all", QStringLiteral("Найти во всех логах"),
          &MainWindow::openFolderSearch);
-    findAll_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
-    findAll_->setShortcutContext(Qt::WindowShortcut);
-    addAction(findAll_);
+
+    // The commands used most have keys of their own, wherever the focus is in the window; no
+    // control of the window takes these keys for itself.
+    const std::pair<QAction*, QKeySequence> commandKeys[] = {
+        {Clan, Qt::CTRL | Qt::Key_1},    {Privat, Qt::CTRL | Qt::Key_2},
+        {Group, Qt::CTRL | Qt::Key_3},   {Say, Qt::CTRL | Qt::Key_4},
+        {War, Qt::CTRL | Qt::Key_5},     {Magic, Qt::CTRL | Qt::Key_6},
+        {Info, Qt::CTRL | Qt::Key_7},    {System, Qt::CTRL | Qt::Key_8},
+        {Custom, Qt::CTRL | Qt::Key_9},  {Filter_clear, Qt::CTRL | Qt::Key_R},
+        {Open_dir, QKeySequence::Open},  {Save_file, Qt::CTRL | Qt::Key_S},
+        {follow_, Qt::CTRL | Qt::Key_L}, {findAll_, Qt::CTRL | Qt::SHIFT | Qt::Key_F},
+    };
+    for (const auto& [action, key] : commandKeys) {
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+
+    auto windowKeys = [this](QAction*& action, const char* name, const QList<QKeySequence>& keys,
+                             std::function<void()> handler) {
+        action = new QAction(this);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        connect(action, &QAction::triggered, this,
+                [handler = std::move(handler)] { runGuarded(handler); });
+    };
+    // The splitters' hot spots: the file column, and the group bar above the tree.
+    windowKeys(fileColumnKey_, "File_column_key", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+               [this] { RzSplitter3->toggleHotSpot(); });
+    windowKeys(groupBarKey_, "Group_bar_key", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
+               [this] { RzSplitter1->toggleHotSpot(); });
+    // F10 opens the menu bar, as Alt does.
+    windowKeys(menuKey_, "Menu_key", {QKeySequence(Qt::Key_F10)},
+               [this] { menuBar()->setActiveAction(File1->menuAction()); });
+    // The view's zoom: Ctrl with plus, minus and 0, on the main keys and the keypad. Plus
+    // comes with Shift where the layout puts it above "=" (X reports Ctrl+Shift+plus then),
+    // and Ctrl+= does the same for those who leave Shift out.
+    windowKeys(
+        zoomIn_, "Zoom_in",
+        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus),
+         QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))},
+        [this] { RzRichEdit1->zoomIn(); });
+    windowKeys(
+        zoomOut_, "Zoom_out",
+        {QKeySequence(Qt::CTRL | Qt::Key_Minus),
+         QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))},
+        [this] { RzRichEdit1->zoomOut(); });
+    windowKeys(zoomReset_, "Zoom_reset",
+               {QKeySequence(Qt::CTRL | Qt::Key_0),
+                QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_0))},
+               [this] { RzRichEdit1->setZoom(kDefaultViewZoom); });
 
     logWatch_ = new FileWatch(this);
     logWatch_->setObjectName(QStringLiteral("Watch_log"));
@@ -198,6 +269,7 @@ void MainWindow::buildFileColumn() {
 
     RzGroupBar1 = new GroupBar;
     RzGroupBar1->setObjectName(QStringLiteral("RzGroupBar1"));
+    RzGroupBar1->setAccessibleName(QStringLiteral("Команды"));
     RzGroupBar1->setBackground(palette().color(QPalette::Dark));
     RzGroupBar1->setGroupSpacing(8);
 
@@ -209,7 +281,9 @@ void MainWindow::buildFileColumn() {
     RzGroup1->setOpenHeight(227);
     for (QAction* action :
          {Clan, Privat, Group, Say, War, Magic, Info, System, Custom, Filter_clear}) {
-        RzGroup1->addItem(action, QStringLiteral("  ") + action->text());
+        GroupBarItem* item = RzGroup1->addItem(action, QStringLiteral("  ") + action->text());
+        // Every filter but Filter_clear is on or off.
+        item->setCheckable(action != Filter_clear);
     }
     RzGroup1->setOpened(false);
 
@@ -221,12 +295,13 @@ void MainWindow::buildFileColumn() {
     RzGroup2->setOpenHeight(107);
     RzGroup2->addItem(Open_dir);
     RzGroup2->addItem(Save_file);
-    RzGroup2->addItem(follow_, QStringLiteral("  Follow"));
+    RzGroup2->addItem(follow_, QStringLiteral("  Follow"))->setCheckable(true);
     RzGroup2->addItem(findAll_);
     RzGroup2->setOpened(false);
 
     TV_logs = new QTreeWidget;
     TV_logs->setObjectName(QStringLiteral("TV_logs"));
+    TV_logs->setAccessibleName(QStringLiteral("Файлы логов"));
     TV_logs->setHeaderHidden(true);
     TV_logs->setIndentation(19);
     TV_logs->setRootIsDecorated(true);
@@ -256,10 +331,17 @@ void MainWindow::buildMessagePane() {
     messageLayout->setSpacing(0);
     RzRichEdit1 = new MessageView;
     RzRichEdit1->setObjectName(QStringLiteral("RzRichEdit1"));
+    RzRichEdit1->setAccessibleName(QStringLiteral("Сообщения"));
+    connect(RzRichEdit1, &MessageView::zoomChanged, this, [this](int percent) {
+        // Kept from the first change on; the zoom read from config.ini changes nothing.
+        if (percent != state_.viewZoom) {
+            state_.viewZoom = percent;
+            state_.viewZoomStored = true;
+        }
+    });
     RzRichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     messageLayout->addWidget(RzRichEdit1, 1);
     Pan_find = new FindBar(RzRichEdit1);
-    Pan_find->setFont(style::verdana(11));
     Pan_find->hide();
     messageLayout->addWidget(Pan_find);
     findAllSplitter_ = new QSplitter(Qt::Vertical);
@@ -267,7 +349,6 @@ void MainWindow::buildMessagePane() {
     findAllSplitter_->setChildrenCollapsible(false);
     findAllSplitter_->addWidget(messagePane);
     Pan_find_all = new FolderSearchPane;
-    Pan_find_all->setFont(style::verdana(11));
     Pan_find_all->hide();
     findAllSplitter_->addWidget(Pan_find_all);
     findAllSplitter_->setStretchFactor(0, 3);
@@ -297,6 +378,8 @@ void MainWindow::buildMessagePane() {
     Edit_filter_custom->setGeometry(16, 24, 233, 21);
     // A filter text may be as long as a log line.
     Edit_filter_custom->setMaxLength(std::numeric_limits<int>::max());
+    // A screen reader names the edit by its label.
+    RzLabel1->setBuddy(Edit_filter_custom);
 
     Btn_filter_custom_ok = new QPushButton(QStringLiteral("Ok"), Pan_filter_custom);
     Btn_filter_custom_ok->setObjectName(QStringLiteral("Btn_filter_custom_ok"));
@@ -320,18 +403,23 @@ void MainWindow::buildStatusBar() {
     // its own items.
     auto* panes = new StatusPaneRow(6);
     bar->addWidget(panes, 1);
-    auto make = [panes](StatusPane*& pane, const char* name, const QString& text) {
+    auto make = [panes](StatusPane*& pane, const char* name, const QString& text,
+                        const QString& role) {
         pane = new StatusPane;
         pane->setObjectName(QLatin1String(name));
+        pane->setAccessibleName(role);
         pane->setText(text);
         panes->addPane(pane);
     };
     // Left to right: folder, file, count, busy indicator, reference hint.
-    make(RzStatusPane3, "RzStatusPane3", QString());
-    make(RzStatusPane2, "RzStatusPane2", QStringLiteral("Файл не выбран."));
-    make(RzStatusPane1, "RzStatusPane1", QStringLiteral("Finde: - xx файла/ов "));
-    make(RzStatusPane4, "RzStatusPane4", QStringLiteral("Ожидание..."));
-    make(RzStatusPane5, "RzStatusPane5", QString());
+    make(RzStatusPane3, "RzStatusPane3", QString(), QStringLiteral("Папка логов"));
+    make(RzStatusPane2, "RzStatusPane2", QStringLiteral("Файл не выбран."),
+         QStringLiteral("Выбранный файл"));
+    make(RzStatusPane1, "RzStatusPane1", QStringLiteral("Finde: - xx файла/ов "),
+         QStringLiteral("Найдено файлов"));
+    make(RzStatusPane4, "RzStatusPane4", QStringLiteral("Ожидание..."),
+         QStringLiteral("Состояние"));
+    make(RzStatusPane5, "RzStatusPane5", QString(), QStringLiteral("Подсказка"));
     RzStatusPane5->hide();
     RzStatusPane4->startBlinking(style::kNavy, style::kFuchsia, 500);
     setStatusBar(bar);
@@ -396,6 +484,7 @@ void MainWindow::FormCreate() {
     RzRegIniFile1.setPath(options_.folders.configDir + QLatin1String(kConfigFileName));
     loadSettings(state_, RzRegIniFile1, *this);
     setFollowItem();
+    RzRichEdit1->setZoom(state_.viewZoom);
     referencePage_->setAppDir(state_.appDir);
 }
 
@@ -431,8 +520,14 @@ void MainWindow::firstActivation() {
 // --- Keys, resize, pages --------------------------------------------------------------------
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && event->type() == QEvent::ApplicationFontChange) {
+        followDesktopFont();
+    }
     // Key preview: each key once, where the window delivers it first, before that control.
-    if (event->type() == QEvent::KeyPress && isFirstKeyReceiver(*this, watched)) {
+    // The menu bar has the focus only while it is opened from the keyboard (Alt, F10); its
+    // keys are the menu's, and Esc there leaves the menu, not the window.
+    if (event->type() == QEvent::KeyPress && isFirstKeyReceiver(*this, watched) &&
+        watched != menuBar()) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         const int key = keyEvent->key();
         const Qt::KeyboardModifiers shift = keyEvent->modifiers();

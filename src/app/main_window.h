@@ -228,7 +228,15 @@ private:
     QAction* findNext_ = nullptr;
     QAction* findPrevious_ = nullptr;
     QAction* follow_ = nullptr;
+    // "Найти во всех логах", Ctrl+Shift+F.
     QAction* findAll_ = nullptr;
+    // The hot spots' keys, F10, and the view's zoom: Ctrl with plus, minus and 0.
+    QAction* fileColumnKey_ = nullptr;
+    QAction* groupBarKey_ = nullptr;
+    QAction* menuKey_ = nullptr;
+    QAction* zoomIn_ = nullptr;
+    QAction* zoomOut_ = nullptr;
+    QAction* zoomReset_ = nullptr;
     FileWatch* logWatch_ = nullptr;
 
     void buildControls();
@@ -238,6 +246,8 @@ private:
     void buildMenus();
     void buildActions();
     void buildTray();
+    // The menu bar and the find bar in the desktop's font, which the player may change.
+    void followDesktopFont();
     bool trayAvailable() const { return notificationArea_ != NotificationArea::None; }
     // FormActivate, at the window's first showing in normal or maximized state.
     void firstActivation();

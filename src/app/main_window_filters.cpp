@@ -45,6 +45,7 @@ bool MainWindow::selectedFileUsable() const {
 void MainWindow::showSwitchItem(GroupBarItem* item, const QString& name, bool on) {
     item->setCaption((on ? QStringLiteral("! ") : QStringLiteral("  ")) + name);
     item->setTextColor(on ? style::kRed : style::kNavy);
+    item->setChecked(on);
 }
 
 void MainWindow::setFilterItem(int index, bool on) {

@@ -24,18 +24,56 @@ constexpr qsizetype kCacheCharLimit = qsizetype{1} << 20;
 
 }  // namespace
 
-LayoutCache::LayoutCache(const RichDocument& document, const PieceIndex& pieces,
+LayoutCache::LayoutCache(QObject* owner, const RichDocument& document, const PieceIndex& pieces,
                          std::function<int()> textWidth, std::function<const QFont&()> font)
-    : doc_(document), pieces_(pieces), textWidth_(std::move(textWidth)), font_(std::move(font)) {}
+    : owner_(owner),
+      doc_(document),
+      pieces_(pieces),
+      textWidth_(std::move(textWidth)),
+      font_(std::move(font)) {}
 
 void LayoutCache::invalidate() {
     cache_.clear();
     cachedChars_ = 0;
     charFormats_.clear();
     layoutWidth_ = -1;
+    scaledFont_.reset();
+}
+
+void LayoutCache::setScale(qreal scale) {
+    if (scale != scale_) {
+        scale_ = scale;
+        invalidate();
+    }
+}
+
+const QFont& LayoutCache::scaledFont() {
+    if (!scaledFont_) {
+        QFont font = font_();
+        if (scale_ != 1) {
+            if (font.pixelSize() > 0) {
+                font.setPixelSize(std::max(1, qRound(font.pixelSize() * scale_)));
+            } else {
+                font.setPointSizeF(font.pointSizeF() * scale_);
+            }
+        }
+        scaledFont_ = font;
+    }
+    return *scaledFont_;
+}
+
+void LayoutCache::trimLater() {
+    if (trimQueued_ || (cache_.size() <= kCacheLimit && cachedChars_ <= kCacheCharLimit)) {
+        return;
+    }
+    trimQueued_ = true;
+    // The owner owns the cache: a call queued on it is dropped with it.
+    QMetaObject::invokeMethod(
+        owner_, [this] { trim(); }, Qt::QueuedConnection);
 }
 
 void LayoutCache::trim() {
+    trimQueued_ = false;
     if (cache_.size() <= kCacheLimit && cachedChars_ <= kCacheCharLimit) {
         return;
     }
@@ -93,7 +131,7 @@ const QTextCharFormat& LayoutCache::charFormat(std::uint32_t index) {
             c.setForeground(QColor(f.color));
         }
         if (f.halfPoints != 0) {
-            c.setFontPointSize(f.halfPoints / 2.0);
+            c.setFontPointSize(f.halfPoints / 2.0 * scale_);
         }
         if (f.italic) {
             c.setFontItalic(true);
@@ -106,10 +144,10 @@ const QTextCharFormat& LayoutCache::charFormat(std::uint32_t index) {
     return *slot;
 }
 
-QFont LayoutCache::fontFor(const TextFormat& f) const {
-    QFont font = font_();
+QFont LayoutCache::fontFor(const TextFormat& f) {
+    QFont font = scaledFont();
     if (f.halfPoints != 0) {
-        font.setPointSizeF(f.halfPoints / 2.0);
+        font.setPointSizeF(f.halfPoints / 2.0 * scale_);
     }
     font.setItalic(f.italic);
     font.setUnderline(f.underline);
@@ -126,7 +164,7 @@ void LayoutCache::build(Entry& e, PieceRef r) {
         // An empty paragraph is as high as a line in the format of its mark.
         layout->setFont(fontFor(doc_.paragraphFormat(r.para)));
     } else {
-        layout->setFont(font_());
+        layout->setFont(scaledFont());
         layout->setText(fromCp1251(bytes));
         const qsizetype start = doc_.paragraphStart(r.para) + from;
         const qsizetype end = start + bytes.size();
@@ -181,6 +219,7 @@ LayoutCache::Entry& LayoutCache::entry(PieceRef r) {
     if (!e.layout) {
         build(e, r);
         cachedChars_ += e.length;
+        trimLater();
     }
     e.lastUse = ++useClock_;
     return e;
@@ -192,7 +231,7 @@ qsizetype LayoutCache::lineCount(qsizetype p) {
         return layout({p, 0}).lineCount();
     }
     const bool current = hasCurrentWidth();
-    const qreal charWidth = std::max<qreal>(1, QFontMetricsF(font_()).averageCharWidth());
+    const qreal charWidth = std::max<qreal>(1, QFontMetricsF(scaledFont()).averageCharWidth());
     const qsizetype perLine = std::max<qsizetype>(1, qFloor(textWidth_() / charWidth));
     qsizetype lines = 0;
     for (PieceRef r{p, 0}; r.piece < count; ++r.piece) {

@@ -41,7 +41,7 @@ MessageView::MessageView(QWidget* parent)
     : QAbstractScrollArea(parent),
       pieces_(document_),
       layouts_(
-          document_, pieces_, [this] { return textWidth(); },
+          this, document_, pieces_, [this] { return textWidth(); },
           [this]() -> const QFont& { return font(); }),
       scroll_(pieces_, layouts_),
       lines_(pieces_, layouts_) {
@@ -162,9 +162,13 @@ DocPosition MessageView::pageMove(int direction) {
     return lines_.hitTest(target, *desiredX_);
 }
 
+int MessageView::lineStep() const {
+    return qCeil(QFontMetricsF(layouts_.scaledFont()).height());
+}
+
 void MessageView::autoScrollStep() {
     const int h = viewport()->height();
-    const int step = qCeil(QFontMetricsF(font()).height());
+    const int step = lineStep();
     if (dragPos_.y() < 0) {
         scrollBy(-step);
     } else if (dragPos_.y() >= h) {
@@ -201,7 +205,6 @@ void MessageView::setDocument(RichDocument document) {
 }
 
 void MessageView::changeTail(const std::function<qsizetype(RichDocument&)>& edit) {
-    layouts_.trim();
     const bool atEnd = scroll_.atEnd();
     const DocPosition oldEnd = document_.endPosition();
     const bool caretAtEnd = caret_ == oldEnd && anchor_ == oldEnd;
@@ -275,7 +278,6 @@ void MessageView::endUpdate() {
 }
 
 void MessageView::appendEmptyLine() {
-    layouts_.trim();
     const qsizetype oldLast = document_.paragraphCount() - 1;
     document_.endParagraph(document_.endFormat());
     // The old last paragraph may have been empty, and its height follows its mark.
@@ -297,19 +299,46 @@ QString MessageView::fontName() const {
     return font().family();
 }
 
+void MessageView::setZoom(int percent) {
+    percent = boundedViewZoom(percent);
+    if (percent == zoom_) {
+        return;
+    }
+    const qreal ratio = qreal(percent) / zoom_;
+    const bool caretShown = !cursorRect().isEmpty();
+    ScrollPos top = scroll_.top();
+    zoom_ = percent;
+    layouts_.setScale(zoom_ / 100.0);
+    // The line at the top stays there: its distance into its piece grows with the text.
+    top.y = qRound(top.y * ratio);
+    updateScrollRange();
+    setTop(top);
+    if (caretShown) {
+        ensureCaretVisible();
+    }
+    viewport()->update();
+    Q_EMIT zoomChanged(zoom_);
+}
+
+void MessageView::zoomIn() {
+    setZoom(viewZoomIn(zoom_));
+}
+
+void MessageView::zoomOut() {
+    setZoom(viewZoomOut(zoom_));
+}
+
 QString MessageView::selectedText() const {
     return document_.plainText(anchor_, caret_);
 }
 
 void MessageView::setCaretPosition(DocPosition position, bool keepAnchor) {
-    layouts_.trim();
     desiredX_.reset();
     moveCaret(position, keepAnchor);
     ensureCaretVisible();
 }
 
 void MessageView::selectRange(DocPosition from, DocPosition to) {
-    layouts_.trim();
     desiredX_.reset();
     anchor_ = clampPosition(document_, from);
     caret_ = clampPosition(document_, to);
@@ -408,11 +437,41 @@ QRect MessageView::cursorRect() const {
     return QRect(x, kTopMargin + y, 1, qCeil(line.height()));
 }
 
+QList<QTextLayout::FormatRange> MessageView::markedRanges(
+    qsizetype p, qsizetype start, qsizetype end, const QTextCharFormat& matchFormat,
+    const QTextCharFormat& selectionFormat) const {
+    QList<QTextLayout::FormatRange> ranges;
+    const qsizetype pieceLength = end - start;
+    if (highlights_ && highlights_->count() > 0) {
+        // Matches are text offsets; one may begin in the piece before.
+        const qsizetype base = document_.paragraphStart(p) + start;
+        const qsizetype length = highlights_->length();
+        for (qsizetype i = highlights_->lowerBound(base - length + 1);
+             i < highlights_->count() && highlights_->at(i) < base + pieceLength; ++i) {
+            const qsizetype from = std::max<qsizetype>(highlights_->at(i) - base, 0);
+            const qsizetype to = std::min(highlights_->at(i) - base + length, pieceLength);
+            ranges.append({clampToInt(from), clampToInt(to - from), matchFormat});
+        }
+    }
+    const DocPosition selFrom = selectionStart();
+    const DocPosition selTo = selectionEnd();
+    if (hasSelection() && p >= selFrom.paragraph && p <= selTo.paragraph) {
+        const qsizetype from = p == selFrom.paragraph ? selFrom.offset : 0;
+        const qsizetype to = p == selTo.paragraph ? selTo.offset : document_.paragraphLength(p);
+        const qsizetype pieceFrom = std::max(from, start) - start;
+        const qsizetype pieceTo = std::min(to, end) - start;
+        if (pieceTo > pieceFrom) {
+            ranges.append(
+                {clampToInt(pieceFrom), clampToInt(pieceTo - pieceFrom), selectionFormat});
+        }
+    }
+    return ranges;
+}
+
 void MessageView::paintEvent(QPaintEvent* event) {
     if (updateDepth_ > 0) {
         return;
     }
-    layouts_.trim();
     QPainter painter(viewport());
     const QRect clip = event->rect();
     const QColor textColor = palette().color(QPalette::Text);
@@ -422,8 +481,7 @@ void MessageView::paintEvent(QPaintEvent* event) {
     QTextCharFormat selectionFormat;
     selectionFormat.setBackground(highlight);
     selectionFormat.setForeground(palette().brush(QPalette::HighlightedText));
-    const DocPosition selFrom = std::min(anchor_, caret_);
-    const DocPosition selTo = std::max(anchor_, caret_);
+    const DocPosition selTo = selectionEnd();
     const bool showCaret = hasFocus() && caretOn_ && !hasSelection();
 
     painter.setPen(textColor);
@@ -435,34 +493,12 @@ void MessageView::paintEvent(QPaintEvent* event) {
         if (y + h > clip.top()) {
             const qsizetype p = r.para;
             const qsizetype start = pieces_.pieceStart(r);
-            const qsizetype end = start + e.layout->text().size();
             const bool lastOfParagraph = r.piece + 1 >= pieces_.pieceCount(p);
             const QPointF origin(kSideMargin, y);
-            QList<QTextLayout::FormatRange> selections;
-            if (highlights_ && highlights_->count() > 0) {
-                // Matches are text offsets; one may begin in the piece before.
-                const qsizetype base = document_.paragraphStart(p) + start;
-                const qsizetype length = highlights_->length();
-                const qsizetype pieceLength = end - start;
-                for (qsizetype i = highlights_->lowerBound(base - length + 1);
-                     i < highlights_->count() && highlights_->at(i) < base + pieceLength; ++i) {
-                    const qsizetype from = std::max<qsizetype>(highlights_->at(i) - base, 0);
-                    const qsizetype to = std::min(highlights_->at(i) - base + length, pieceLength);
-                    selections.append({clampToInt(from), clampToInt(to - from), matchFormat});
-                }
-            }
-            const bool selected = hasSelection() && p >= selFrom.paragraph && p <= selTo.paragraph;
-            if (selected) {
-                const qsizetype from = p == selFrom.paragraph ? selFrom.offset : 0;
-                const qsizetype to =
-                    p == selTo.paragraph ? selTo.offset : document_.paragraphLength(p);
-                const qsizetype pieceFrom = std::max(from, start) - start;
-                const qsizetype pieceTo = std::min(to, end) - start;
-                if (pieceTo > pieceFrom) {
-                    selections.append(
-                        {clampToInt(pieceFrom), clampToInt(pieceTo - pieceFrom), selectionFormat});
-                }
-            }
+            const bool selected =
+                hasSelection() && p >= selectionStart().paragraph && p <= selTo.paragraph;
+            const QList<QTextLayout::FormatRange> selections = markedRanges(
+                p, start, start + e.layout->text().size(), matchFormat, selectionFormat);
             e.layout->draw(&painter, origin, selections, clip);
             if (selected && p < selTo.paragraph && lastOfParagraph) {
                 // The paragraph mark is selected too: show it as a blank after the text.
@@ -492,7 +528,6 @@ void MessageView::resizeEvent(QResizeEvent* event) {
 }
 
 void MessageView::keyPressEvent(QKeyEvent* event) {
-    layouts_.trim();
     const Qt::KeyboardModifiers mods =
         event->modifiers() &
         (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
@@ -543,7 +578,7 @@ void MessageView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Down:
             if (ctrl) {
                 // Scrolls a line without moving the caret.
-                const int step = qCeil(QFontMetricsF(font()).height());
+                const int step = lineStep();
                 scrollBy(event->key() == Qt::Key_Up ? -step : step);
                 event->accept();
                 return;
@@ -584,7 +619,6 @@ void MessageView::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    layouts_.trim();
     desiredX_.reset();
     dragging_ = true;
     dragPos_ = event->position().toPoint();
@@ -596,7 +630,6 @@ void MessageView::mouseMoveEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    layouts_.trim();
     dragPos_ = event->position().toPoint();
     moveCaret(positionAt(dragPos_), true);
     if (dragPos_.y() < 0 || dragPos_.y() >= viewport()->height()) {
@@ -622,7 +655,6 @@ void MessageView::mouseDoubleClickEvent(QMouseEvent* event) {
         event->ignore();
         return;
     }
-    layouts_.trim();
     desiredX_.reset();
     const auto [from, to] = wordAt(document_, positionAt(event->position().toPoint()));
     anchor_ = from;
@@ -661,10 +693,6 @@ void MessageView::changeEvent(QEvent* event) {
     }
 }
 
-bool MessageView::viewportEvent(QEvent* event) {
-    return QAbstractScrollArea::viewportEvent(event);
-}
-
 bool MessageView::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         // Copy and select-all belong to the view while it has the focus.
@@ -679,14 +707,21 @@ bool MessageView::event(QEvent* event) {
 
 void MessageView::wheelEvent(QWheelEvent* event) {
     if (event->modifiers().testFlag(Qt::ControlModifier)) {
-        event->ignore();
+        // A notch away from the player enlarges, as in a browser.
+        zoomWheel_ += event->angleDelta().y();
+        for (; zoomWheel_ >= 120; zoomWheel_ -= 120) {
+            zoomIn();
+        }
+        for (; zoomWheel_ <= -120; zoomWheel_ += 120) {
+            zoomOut();
+        }
+        event->accept();
         return;
     }
-    layouts_.trim();
     int dy = -event->pixelDelta().y();
     if (dy == 0) {
         // Lines of the view's own font, as high as its paragraphs are laid out.
-        const int lineHeight = qCeil(QFontMetricsF(font()).height());
+        const int lineHeight = lineStep();
         const int lines =
             QApplication::wheelScrollLines() > 0 ? QApplication::wheelScrollLines() : kWheelLines;
         dy = -qRound(event->angleDelta().y() / 120.0 * lines * lineHeight);

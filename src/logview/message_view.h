@@ -2,6 +2,7 @@
 
 #include "core/logview/rich_document.h"
 #include "core/logview/text_search.h"
+#include "core/logview/view_zoom.h"
 #include "core/text/memory_stream.h"
 #include "logview/hit_tester.h"
 #include "logview/layout_cache.h"
@@ -13,6 +14,8 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QTextCharFormat>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <functional>
@@ -77,6 +80,15 @@ public:
     void setFontName(const QString& family);
     QString fontName() const;
 
+    // How large the text is drawn, in percent of the sizes the document and the font give
+    // (core/logview/view_zoom); the document keeps its sizes. Ctrl and the wheel over the
+    // view step it up and down. The place read stays at the top of the view, and a caret
+    // on screen stays on screen.
+    int zoom() const { return zoom_; }
+    void setZoom(int percent);
+    void zoomIn();
+    void zoomOut();
+
     bool hasSelection() const { return anchor_ != caret_; }
     QString selectedText() const;
     DocPosition selectionStart() const { return std::min(anchor_, caret_); }
@@ -123,6 +135,8 @@ Q_SIGNALS:
     // or added (text added to the last one, new ones after it); those before it are as they
     // were. Whatever changes the end of the document says so through this signal.
     void tailChanged(qsizetype firstChanged);
+    // The zoom changed, by the player or by setZoom.
+    void zoomChanged(int percent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -134,7 +148,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void changeEvent(QEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -164,11 +177,20 @@ private:
     DocPosition pageMove(int direction);
     void restartBlink();
     void autoScrollStep();
+    // What paint marks in the piece [start, end) of paragraph p: the matches, then the
+    // selection, which is drawn over them.
+    QList<QTextLayout::FormatRange> markedRanges(qsizetype p, qsizetype start, qsizetype end,
+                                                 const QTextCharFormat& matchFormat,
+                                                 const QTextCharFormat& selectionFormat) const;
+    // One line of text without a size of its own, at the zoom: the step of the wheel and of
+    // Ctrl+Up and Ctrl+Down.
+    int lineStep() const;
 
     // The parts below read document_, so it comes first.
     RichDocument document_;
     PieceIndex pieces_;
-    // Answers to const questions (line counts, the caret's place) still lay pieces out.
+    // Answers to const questions (line counts, the caret's place) still lay pieces out. Its
+    // references hold until the event loop runs again, so a handler may keep them.
     mutable LayoutCache layouts_;
     ScrollModel scroll_;
     HitTester lines_;
@@ -186,6 +208,9 @@ private:
     bool caretOn_ = true;
     int updateDepth_ = 0;
     const TextMatches* highlights_ = nullptr;
+    int zoom_ = kDefaultViewZoom;
+    // The wheel's turn under Ctrl not yet made a step (a fine wheel sends parts of a notch).
+    int zoomWheel_ = 0;
 };
 
 }  // namespace brevolta

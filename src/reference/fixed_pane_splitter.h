@@ -1,14 +1,14 @@
 #pragma once
 
-#include <QSplitter>
-#include <QSplitterHandle>
+#include "widgets/hot_spot_splitter.h"
 
 namespace brevolta {
 
 // A side-by-side splitter whose left pane keeps its width in pixels when the splitter is
-// resized; the right pane takes the rest. A hot spot in the middle 40 % of the bar
-// collapses the left pane, and a second click gives it back the width it had.
-class FixedPaneSplitter : public QSplitter {
+// resized; the right pane takes the rest. The hot spot collapses the left pane, and a second
+// click gives it back the width it had. A drag puts the bar where the splitter's panes allow
+// it, the left pane collapsing when the bar goes far enough past its smallest width.
+class FixedPaneSplitter : public HotSpotSplitter {
     Q_OBJECT
 
 public:
@@ -18,38 +18,18 @@ public:
     void setFirstPaneWidth(int pixels);
     int firstPaneWidth() const;
 
-    bool isCollapsed() const;
-    void toggleHotSpot();
+    bool isCollapsed() const override;
+    void toggleHotSpot() override;
 
     // The hot spot in the bar's coordinates.
     QRect hotSpotRect() const;
 
-Q_SIGNALS:
-    void collapsedChanged(bool collapsed);
-
 protected:
-    QSplitterHandle* createHandle() override;
+    int legalBarPosition(int position) override;
+    void dropBar(int position) override;
 
 private:
     int restoreWidth_ = 0;
-};
-
-// The bar of a FixedPaneSplitter: a gradient with the collapse hot spot in its middle.
-class FixedPaneSplitterHandle : public QSplitterHandle {
-    Q_OBJECT
-
-public:
-    FixedPaneSplitterHandle(Qt::Orientation orientation, FixedPaneSplitter* parent);
-
-    QRect hotSpotRect() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    FixedPaneSplitter* splitter_;
 };
 
 }  // namespace brevolta

@@ -1,17 +1,16 @@
 #pragma once
 
-#include <QColor>
-#include <QWidget>
+#include "widgets/hot_spot_splitter.h"
 
 namespace brevolta {
 
 // A two-pane splitter whose first pane's share is a whole percentage of its extent (its
 // width or height less half the bar width). The share stays when the splitter is resized.
-// The bar is dragged with the left button: an outline follows the mouse and the panes change
-// on release, within the limits. A hot spot in the middle 40 % of the bar collapses the first
-// pane (share 0, limits off) and a second click restores the position it had; dragging the
-// bar of a collapsed splitter also clears the collapsed flag.
-class PercentSplitter : public QWidget {
+// A drag of the bar stays within the limits, and the share becomes the percentage of where
+// it was let go. The hot spot collapses the first pane (share 0, limits off) and a second
+// click restores the position it had; dragging the bar of a collapsed splitter also clears
+// the collapsed flag.
+class PercentSplitter : public HotSpotSplitter {
     Q_OBJECT
 
 public:
@@ -29,9 +28,7 @@ public:
     int minPercent() const { return minPercent_; }
     int maxPercent() const { return maxPercent_; }
     void setBarWidth(int pixels);
-    int barWidth() const { return barWidth_; }
-    void setBarColors(const QColor& color, const QColor& borderColor);
-    void setBumpMarks(bool on);
+    int barWidth() const { return handleWidth(); }
 
     // The share of the first pane in whole percent; 0 while collapsed.
     int percent() const;
@@ -45,9 +42,8 @@ public:
     void setDesignPercent(int percent);
     int designPercent() const { return designPercent_; }
 
-    bool isCollapsed() const { return collapsed_; }
-    // The hot spot's click: collapses the first pane, or restores it.
-    void toggleHotSpot();
+    bool isCollapsed() const override { return collapsed_; }
+    void toggleHotSpot() override;
     void collapse();
     void restore();
 
@@ -57,52 +53,40 @@ public:
     // The bar's position: the first pane's extent in pixels.
     int barPosition() const { return position_; }
 
+    // No size of its own to ask for, as a plain widget: the layout it sits in sizes it.
+    QSize sizeHint() const override { return {}; }
+    QSize minimumSizeHint() const override { return {}; }
+
 Q_SIGNALS:
     void percentChanged(int percent);
-    void collapsedChanged(bool collapsed);
 
 protected:
+    int legalBarPosition(int position) override;
+    void dropBar(int position) override;
     void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    int length() const;
     int extent() const;
     int positionForPercent(int percent) const;
     int clampToLimits(int position) const;
     void setPosition(int position);
     void layoutPanes();
     void followShare();
-    int coordinate(const QPoint& pos) const;
-    QRect barRectAt(int position) const;
-    void updateCursor(const QPoint& pos);
     // Emits the signals for what changed since before.
     void reportChanges(int percentBefore, bool collapsedBefore);
 
-    Qt::Orientation orientation_;
     QWidget* first_ = nullptr;
     QWidget* second_ = nullptr;
     QWidget* firstPane_;
     QWidget* secondPane_;
-    QWidget* dragOutline_ = nullptr;
     int minPercent_ = 0;
     int maxPercent_ = 100;
-    int barWidth_ = 7;
     int percent_ = 50;
     int position_ = 0;
     int savedPosition_ = 0;
     int designPercent_ = 50;
     bool collapsed_ = false;
-    bool dragging_ = false;
-    bool dragMoved_ = false;
-    bool hotSpotPressed_ = false;
-    int dragOffset_ = 0;
-    int dragPosition_ = 0;
-    bool bumpMarks_ = false;
-    QColor barColor_;
-    QColor borderColor_;
 };
 
 }  // namespace brevolta

@@ -1,5 +1,8 @@
 #include "widgets/status_pane.h"
 
+#include "widgets/widget_accessibility.h"
+
+#include <QAccessible>
 #include <QLayout>
 #include <QPainter>
 
@@ -21,6 +24,7 @@ QFont paneFont() {
 }  // namespace
 
 StatusPane::StatusPane(QWidget* parent) : QWidget(parent), color_(0, 0, 128) {
+    installWidgetAccessibility();
     setFont(paneFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     connect(&blinkTimer_, &QTimer::timeout, this, [this] {
@@ -32,6 +36,11 @@ StatusPane::StatusPane(QWidget* parent) : QWidget(parent), color_(0, 0, 128) {
 
 void StatusPane::setText(const QString& text) {
     text_ = text;
+    // A screen reader reads the pane by a name that holds its text.
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
     updateGeometry();
     // The caller may go on working without returning to the event loop: lay the status
     // bar out now, so the pane already has its new width, and paint it before returning.

@@ -163,13 +163,22 @@ CategoryMask referenceCategories(QByteArrayView line) {
     return mask;
 }
 
+QByteArray referenceRendering(const LineList& lines, const ColorTexts& colors,
+                              QByteArrayView fileName) {
+    QByteArray out = renderLogHead(colors, fileName);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        appendParagraphLines(out, lines.at(i), referenceCategories(lines.at(i)));
+    }
+    return out + renderLogClosing();
+}
+
 std::string checkRenderRoundTrip(QByteArrayView data) {
     const RoundTripInput in = splitRoundTripInput(data);
     const LineList lines = LineList::fromBytes(in.log.toByteArray());
     ColorTexts colors;
     colors.fill(QByteArray("0"));
 
-    const QByteArray rtf = renderLogDocument(lines, colors, in.fileName, 1);
+    const QByteArray rtf = referenceRendering(lines, colors, in.fileName);
     RichDocument doc;
     if (!readRtf(rtf, doc, 1)) {
         return "the rendered document does not read as RTF: " + describe(rtf);

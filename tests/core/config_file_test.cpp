@@ -416,6 +416,44 @@ TEST_F(ConfigFile, FollowLogIsKeptOnceSwitchedOn) {
     }
 }
 
+// view_zoom: read from [txt] within the view's bounds, and written last, after follow_log,
+// only once the player has changed it, in this run or an earlier one.
+TEST_F(ConfigFile, ViewZoomIsKeptOnceChanged) {
+    struct Case {
+        const char* stored;   // the lines at the end of the file at start
+        int read;             // the zoom loading gave
+        int changedTo;        // what the player set in this run; 0: never changed
+        const char* written;  // the lines after font_name after the exit
+    };
+    const Case cases[] = {
+        {"", 100, 0, ""},
+        {"", 100, 125, "view_zoom=125\r\n"},
+        // Back at 100 it is still the player's choice.
+        {"", 100, 100, "view_zoom=100\r\n"},
+        {"view_zoom=150\r\n", 150, 0, "view_zoom=150\r\n"},
+        {"view_zoom = 0x50\r\n", 80, 0, "view_zoom=80\r\n"},
+        {"view_zoom=900\r\n", 300, 0, "view_zoom=300\r\n"},
+        {"view_zoom=-4\r\n", 50, 0, "view_zoom=50\r\n"},
+        {"view_zoom=big\r\n", 100, 0, "view_zoom=100\r\n"},
+        {"follow_log=1\r\n", 100, 67, "follow_log=1\r\nview_zoom=67\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        put(kFirstExitFile + c.stored);
+        state_ = ViewerState();
+        state_.filteredText = std::make_unique<MemoryStream>();
+        state_.renderedRtf = std::make_unique<MemoryStream>();
+        load();
+        EXPECT_EQ(state_.viewZoom, c.read);
+        if (c.changedTo != 0) {
+            state_.viewZoom = c.changedTo;
+            state_.viewZoomStored = true;
+        }
+        save();
+        EXPECT_EQ(contents(), kFirstExitFile + c.written);
+    }
+}
+
 TEST_F(ConfigFile, FailedSaveKeepsTheStreams) {
     // Fails even for root: a folder where the file should be, or no folder at all.
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QLatin1String(kConfigFileName)));

@@ -29,6 +29,18 @@ TEST(Cp1251, EveryByteSurvivesARoundTrip) {
     EXPECT_EQ(toCp1251(text), all);
 }
 
+// The literals of the documents are converted when compiling, by a table of their own: it
+// must give the bytes the run-time conversion gives, for every letter it knows.
+TEST(Cp1251, LiteralsGiveTheBytesOfTheConversion) {
+    static constexpr auto kLetters =
+        cp1251(u8"АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя <x>:\\{}");
+    const QString letters =
+        utf8("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдеёжзийклмнопрстуфхцчшщъыьэюя <x>:\\{}");
+    // The 66 letters of the alphabet and a few ASCII bytes of the documents' markup.
+    EXPECT_EQ(letters.size(), 66 + 8);
+    EXPECT_EQ(kLetters.view(), toCp1251(letters));
+}
+
 TEST(Cp1251, EmptyTexts) {
     EXPECT_TRUE(fromCp1251(QByteArrayView()).isEmpty());
     EXPECT_TRUE(toCp1251(QString()).isEmpty());

@@ -11,6 +11,7 @@
 #include "core/text/line_list.h"
 #include "core/text/line_scan.h"
 
+#include "checks/render_checks.h"
 #include "support/mixed_log.h"
 
 #include <gtest/gtest.h>
@@ -365,17 +366,19 @@ const Stage kStages[] = {
          }
          return out;
      }},
-    {"RenderLineList",
-     mixedLogs,
-     largeLog,
+    // Both give the document put together line by line from the same parts.
+    {"RenderLineList", mixedLogs, largeLog,
      [](const QByteArray& input, int pieces) {
          const LineList lines = LineList::fromBytes(input);
          return text(pieces == kDefaultPieces
                          ? renderLogDocument(lines, someColors(), fileName())
                          : renderLogDocument(lines, someColors(), fileName(), pieces));
      },
-     {}},
-    // The line-list rules hold in place too, and the document is that of the line list.
+     [](const QByteArray& input) {
+         return text(
+             checks::referenceRendering(LineList::fromBytes(input), someColors(), fileName()));
+     }},
+    // The line-list rules hold in place too: the document is that of the line list.
     {"RenderInPlace", logsAndBoundaryTexts, largeLog,
      [](const QByteArray& input, int pieces) {
          return text(
@@ -383,7 +386,8 @@ const Stage kStages[] = {
                                pieces == kDefaultPieces ? parallelPieces(input.size()) : pieces));
      },
      [](const QByteArray& input) {
-         return text(renderLogDocument(LineList::fromBytes(input), someColors(), fileName(), 1));
+         return text(
+             checks::referenceRendering(LineList::fromBytes(input), someColors(), fileName()));
      }},
     {"ReadRtf",
      rtfDocuments,

@@ -64,9 +64,18 @@ inline std::string describe(const QWidget* widget) {
            (name.isEmpty() ? std::string() : " \"" + name.toStdString() + '"');
 }
 
-// A key where the focus is.
+// Where the window system delivers a key: an open popup (a menu) takes every key, else the
+// control that has the focus.
+inline QWidget* keyReceiver() {
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        return popup;
+    }
+    return focusedWidget();
+}
+
+// A key where the focus is, or into the open menu.
 inline void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    QWidget* target = focusedWidget();
+    QWidget* target = keyReceiver();
     ASSERT_NE(target, nullptr) << "no control has the focus";
     QTest::keyClick(target, key, modifiers);
 }
@@ -145,14 +154,15 @@ inline void click(QWidget* widget) {
 }
 
 // A turn of the mouse wheel at pos of widget, by notches (positive: away from the person,
-// which scrolls up). The wheel goes to the control under the mouse and, as one from the
-// window system, up from there to the first that takes it.
-inline void turnWheel(QWidget* widget, QPoint pos, int notches) {
+// which scrolls up), with the modifier keys held. The wheel goes to the control under the
+// mouse and, as one from the window system, up from there to the first that takes it.
+inline void turnWheel(QWidget* widget, QPoint pos, int notches,
+                      Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* target = shownAt(widget, pos);
     ASSERT_NE(target, nullptr) << "the wheel is turned outside the window of " << describe(widget);
     const QPoint at = target->mapFrom(widget->window(), widget->mapTo(widget->window(), pos));
     QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+                      modifiers, Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&wheel);
     // Straight to notify, as QTest sends its keys: sendEvent would take the spontaneity away.
     qApp->notify(target, &wheel);

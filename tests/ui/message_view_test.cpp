@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <functional>
 #include <initializer_list>
 
 namespace brevolta {
@@ -244,6 +245,43 @@ TEST_F(MessageViewTest, MovesThroughAHugeDocumentByKeys) {
     EXPECT_EQ(view_.caretPosition().paragraph, caretPara + 1);
     EXPECT_TRUE(view_.viewport()->rect().contains(view_.cursorRect()));
     EXPECT_EQ(view_.selectedText().count(QLatin1Char('\n')), 1);
+}
+
+// Every screen shown or line appended lays pieces out; the view keeps a few hundred of them
+// once the event loop runs, also while it is hidden and gets no event of its own (a log
+// followed with the window in the tray).
+TEST_F(MessageViewTest, KeepsFewLayoutsWhateverLaidThemOut) {
+    constexpr qsizetype kFew = 600;
+    constexpr int kSteps = 2000;
+    struct Case {
+        const char* name;
+        std::function<void(MessageView&)> step;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"page down through the log", [](MessageView& v) { QTest::keyClick(&v, Qt::Key_PageDown); },
+         false},
+        {"lines appended to a hidden view",
+         [](MessageView& v) {
+             v.changeTail([](RichDocument& doc) {
+                 doc.endParagraph(TextFormat{});
+                 doc.appendText("appended", TextFormat{});
+                 return doc.paragraphCount() - 2;
+             });
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view_.setDocument(manyLines(kSteps * 20));
+        view_.setVisible(!c.hidden);
+        view_.setFocus();
+        for (int i = 0; i < kSteps; ++i) {
+            c.step(view_);
+        }
+        QCoreApplication::processEvents();
+        EXPECT_LE(view_.layoutCacheStats().pieces, kFew);
+    }
 }
 
 TEST_F(MessageViewTest, SelectsByKeyboard) {
@@ -594,7 +632,6 @@ TEST_F(MessageViewTest, PaintsColoursAndTheSelection) {
     key(Qt::Key_End, Qt::ShiftModifier);
 
     const QImage image = view_.grab().toImage();
-    image.save(QStringLiteral("/tmp/message_view.png"));
     const QRect vp(view_.viewport()->mapTo(&view_, QPoint(0, 0)), view_.viewport()->size());
     EXPECT_GT(pixelsNear(image, QColor(255, 0, 0), vp), 20);
     EXPECT_GT(pixelsNear(image, QColor(0, 192, 0), vp), 20);
@@ -622,6 +659,66 @@ QByteArray longRun(qsizetype size) {
         text[i] = static_cast<char>('a' + i % 26);
     }
     return text;
+}
+
+// Ctrl and the wheel scale what the view draws, the document's own sizes and the view's font
+// alike, while the document keeps them; the line read at the top stays there, and a caret on
+// screen stays on screen.
+TEST_F(MessageViewTest, CtrlAndTheWheelZoomAroundThePlaceRead) {
+    RichDocument doc = manyLines(400);
+    // A last paragraph in a size of its own (20 points).
+    doc.endParagraph(TextFormat{});
+    doc.appendText(QByteArrayView("large"), sized(40));
+    view_.setDocument(std::move(doc));
+    view_.setFocus();
+    const auto wheel = [this](int delta, Qt::KeyboardModifiers mods) {
+        const QPoint at(50, 50);
+        QWheelEvent event(at, view_.viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view_.viewport(), &event);
+    };
+    QSignalSpy zoomed(&view_, &MessageView::zoomChanged);
+
+    // Into the document: the caret keeps its place near the top of the view.
+    for (int i = 0; i < 5; ++i) {
+        key(Qt::Key_PageDown);
+    }
+    const qsizetype top = view_.firstVisibleParagraph();
+    const DocPosition caret = view_.caretPosition();
+    ASSERT_GT(top, 50);
+    const int plain = view_.cursorRect().height();
+    ASSERT_FALSE(view_.cursorRect().isEmpty());
+
+    // Half a notch at a time, as a fine wheel turns: one step after the second half.
+    wheel(60, Qt::ControlModifier);
+    EXPECT_EQ(view_.zoom(), 100);
+    wheel(60, Qt::ControlModifier);
+    EXPECT_EQ(view_.zoom(), 110);
+    wheel(240, Qt::ControlModifier);
+    EXPECT_EQ(view_.zoom(), 150);
+    EXPECT_EQ(zoomed.count(), 3);
+    EXPECT_EQ(view_.firstVisibleParagraph(), top);
+    EXPECT_EQ(view_.caretPosition(), caret);
+    ASSERT_FALSE(view_.cursorRect().isEmpty()) << "the caret left the screen";
+    EXPECT_NEAR(view_.cursorRect().height(), plain * 1.5, 3);
+
+    // The sized paragraph grows in proportion too; the document keeps its size.
+    key(Qt::Key_End, Qt::ControlModifier);
+    const int largeZoomed = view_.cursorRect().height();
+    wheel(-120 * 5, Qt::ControlModifier);
+    EXPECT_EQ(view_.zoom(), 80);
+    view_.setZoom(100);
+    const int large = view_.cursorRect().height();
+    EXPECT_GT(large, plain);
+    EXPECT_NEAR(largeZoomed, large * 1.5, 3);
+    EXPECT_EQ(view_.document().paragraphFormat(view_.document().paragraphCount() - 1).halfPoints,
+              40);
+
+    // Without Ctrl the wheel scrolls and leaves the zoom.
+    wheel(-120, Qt::NoModifier);
+    EXPECT_EQ(view_.zoom(), 100);
+    // 110, 125, 150, five steps down to 80, then 100.
+    EXPECT_EQ(zoomed.count(), 9);
 }
 
 class LongParagraphTest : public MessageViewTest {

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -161,6 +162,39 @@ TEST_F(ReferencePageTest, SplitterHoldsTheGroupBarAt180PixelsAndTheBrowserRight)
     clickAt(splitter->handle(1), splitter->hotSpotRect().center());
     EXPECT_FALSE(splitter->isCollapsed());
     EXPECT_EQ(splitter->firstPaneWidth(), 180);
+}
+
+// The bar is dragged as an outline: the panes change when the button is released, where the
+// group bar's smallest width allows, and a drag far enough to the left collapses it.
+TEST_F(ReferencePageTest, DraggingTheSplitterBarMovesItOnRelease) {
+    showPage();
+    page_->resize(900, 500);
+    FixedPaneSplitter* splitter = page_->splitter();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return splitter->width() == 900; }));
+    QWidget* bar = splitter->handle(1);
+    QSignalSpy collapsed(splitter, &FixedPaneSplitter::collapsedChanged);
+    // Clear of the hot spot, in the bar's upper part.
+    const QPoint grip(3, 20);
+
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(bar, grip + QPoint(120, 0));
+    const auto* outline = splitter->findChild<QWidget*>(QStringLiteral("dragOutline"));
+    ASSERT_NE(outline, nullptr);
+    EXPECT_TRUE(outline->isVisible());
+    EXPECT_EQ(outline->x(), 300);
+    EXPECT_EQ(splitter->firstPaneWidth(), 180);
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, grip + QPoint(120, 0));
+    EXPECT_FALSE(outline->isVisible());
+    EXPECT_EQ(splitter->firstPaneWidth(), 300);
+    EXPECT_EQ(splitter->count(), 2);
+    EXPECT_EQ(collapsed.count(), 0);
+
+    QTest::mousePress(bar, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(bar, grip - QPoint(320, 0));
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, grip - QPoint(320, 0));
+    EXPECT_TRUE(splitter->isCollapsed());
+    ASSERT_EQ(collapsed.count(), 1);
+    EXPECT_TRUE(collapsed.at(0).at(0).toBool());
 }
 
 TEST_F(ReferencePageTest, SiteLinksNavigateToTheSiteAddresses) {

@@ -66,6 +66,8 @@ void loadSettings(ViewerState& state, const ProfileIni& ini, LayoutHost& host) {
     state.messageFontName = fromCp1251(ini.readString(kTxt, "font_name", "Arial"));
     state.followLog = ini.readBool(kTxt, "follow_log", false);
     state.followLogStored = ini.hasKey(kTxt, "follow_log");
+    state.viewZoom = boundedViewZoom(ini.readInteger(kTxt, "view_zoom", kDefaultViewZoom));
+    state.viewZoomStored = ini.hasKey(kTxt, "view_zoom");
 }
 
 void writeSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host) {
@@ -100,6 +102,9 @@ void writeSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host) 
     ini.writeString(kTxt, "font_name", toCp1251(state.messageFontName));
     if (state.followLogStored) {
         ini.writeBool(kTxt, "follow_log", state.followLog);
+    }
+    if (state.viewZoomStored) {
+        ini.writeInteger(kTxt, "view_zoom", state.viewZoom);
     }
 }
 

@@ -47,7 +47,8 @@ public:
 inline constexpr char kConfigFileName[] = "config.ini";
 
 // Loading, in FormCreate's order: ActiveFilterCount, the window layout applied to the host,
-// the splitters, LogDir, the colour texts, MessageFontName and whether the log is followed. AppDir
+// the splitters, LogDir, the colour texts, MessageFontName, whether the log is followed and the
+// view's zoom. AppDir
 // must be set and ini pointed at AppDir + "config.ini" before.
 void loadSettings(ViewerState& state, const ProfileIni& ini, LayoutHost& host);
 

@@ -2,6 +2,7 @@
 
 #include "core/logview/color_texts.h"
 #include "core/logview/log_filter.h"
+#include "core/logview/view_zoom.h"
 #include "core/text/memory_stream.h"
 
 #include <QByteArray>
@@ -55,6 +56,11 @@ struct ViewerState {
     // never did stays as it was.
     bool followLog = false;
     bool followLogStored = false;
+
+    // How large the message view draws its text, in percent (core/logview/view_zoom). Kept
+    // in config.ini only once the player has changed it, in this run or an earlier one.
+    int viewZoom = kDefaultViewZoom;
+    bool viewZoomStored = false;
 
     QByteArray& color(ColorSlot slot) { return colors[static_cast<std::size_t>(slot)]; }
     const QByteArray& color(ColorSlot slot) const { return colors[static_cast<std::size_t>(slot)]; }

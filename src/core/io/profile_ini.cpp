@@ -19,36 +19,10 @@ namespace {
 // The longest value a read returns, as the classic functions' 2048-character buffer holds.
 constexpr qsizetype kMaxValueLength = 2047;
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
-}
-
-QByteArrayView trimmed(QByteArrayView text) {
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && isBlank(text[b])) {
-        ++b;
-    }
-    while (e > b && isBlank(text[e - 1])) {
-        --e;
-    }
-    return text.sliced(b, e - b);
-}
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalsIgnoringCase(QByteArrayView a, QByteArrayView b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+// Names match whatever the case of their ASCII letters; other bytes, the code page's letters
+// among them, match only themselves.
+bool sameName(QByteArrayView a, QByteArrayView b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 // Where a key is, or would go, in the file's text.
@@ -90,7 +64,9 @@ KeyPlace locate(QByteArrayView text, QByteArrayView section, QByteArrayView key)
         }
         pos = next;
 
-        const QByteArrayView content = trimmed(text.sliced(begin, end - begin));
+        // The line holds no line end: trimmed() takes off spaces, tabs, vertical tabs and form
+        // feeds.
+        const QByteArrayView content = text.sliced(begin, end - begin).trimmed();
         if (content.isEmpty() || content.front() == ';') {
             continue;
         }
@@ -105,7 +81,7 @@ KeyPlace locate(QByteArrayView text, QByteArrayView section, QByteArrayView key)
             // "[ txt ]" names section txt, as the classic functions read it: blanks inside the
             // brackets are no part of the name. Comparing them would leave a hand-edited
             // section unread and append a second one of the same name at the next write.
-            if (equalsIgnoringCase(trimmed(content.sliced(1, close - 1)), section)) {
+            if (sameName(content.sliced(1, close - 1).trimmed(), section)) {
                 inSection = true;
                 place.sectionFound = true;
                 place.insertAt = next;
@@ -118,13 +94,13 @@ KeyPlace locate(QByteArrayView text, QByteArrayView section, QByteArrayView key)
         }
         const qsizetype equals = content.indexOf('=');
         if (equals >= 0) {
-            const QByteArrayView name = trimmed(content.first(equals));
-            if (equalsIgnoringCase(name, key)) {
+            const QByteArrayView name = content.first(equals).trimmed();
+            if (sameName(name, key)) {
                 place.keyFound = true;
                 place.lineBegin = begin;
                 place.lineEnd = end;
                 place.fileKey = name;
-                place.value = trimmed(content.sliced(equals + 1));
+                place.value = content.sliced(equals + 1).trimmed();
                 return place;
             }
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/logview/packed_columns.h"
 #include "core/logview/paragraph_index.h"
 #include "core/logview/text_format.h"
 
@@ -24,10 +25,7 @@ namespace brevolta {
 class DocumentShape {
 public:
     // A formatting run starts at a text position and lasts up to the next run.
-    struct Run {
-        qsizetype start;
-        std::uint32_t format;
-    };
+    using Run = FormatRun;
     using RunList = QVarLengthArray<Run, 4>;
 
     // Paragraphs longer than this are listed apart (longParagraphs), so that a view that
@@ -47,12 +45,13 @@ public:
         }
         touched_ = true;
         current_ = intern(format);
-        commit(current_, true);
+        endWait(current_, true);
         lastTextFormat_ = current_;
         end_ += length;
         textSize_ += length;
     }
-    // Ends the open paragraph; a new empty one opens. The format is that of the mark.
+    // Ends the open paragraph; a new empty one opens, and waits for text. The format is that
+    // of the mark.
     void endParagraph(const TextFormat& format) {
         touched_ = true;
         current_ = intern(format);
@@ -61,7 +60,7 @@ public:
             longParagraphs_.push_back(paragraphCount() - 1);
         }
         paragraphs_.close(length, end_);
-        // The new paragraph waits for text with the paragraphs waiting before it, if any.
+        // A stand-in; waiting_ already covers the new paragraph.
         startFormats_.push(current_);
     }
     // Cuts the shape back to what it was when it had `paragraphs` paragraphs (the last of
@@ -70,8 +69,9 @@ public:
     // format of the text that comes, and the format in effect is that of the last byte.
     void truncate(qsizetype paragraphs, qsizetype end);
     // Appends other, as if its text and paragraph ends were added here one by one; other's
-    // position 0 is base here, at or after end(). Further on leaves a gap, which only an empty
-    // open paragraph may have before it: it then starts at base.
+    // position 0 is base here. base must not lie before end(), and it may lie after it only
+    // while the open paragraph is empty: that paragraph then moves to start at base, and the
+    // text between is a gap that no paragraph holds.
     void append(const DocumentShape& other, qsizetype base);
     // Room for appending all of others, so the shape grows once.
     void reserveToAppend(const std::vector<DocumentShape>& others);
@@ -118,102 +118,6 @@ public:
     const TextFormat& format(std::uint32_t index) const { return formats_[index]; }
 
 private:
-    // The format index of each paragraph's start: half a byte each while there are at most
-    // 16 formats (a rendered log has about a dozen), a byte while there are at most 256, four
-    // once there are more.
-    class FormatColumn {
-    public:
-        void clear();
-        void reserve(qsizetype count);
-        void push(std::uint32_t index) {
-            if (width_ == Width::Nibble && index <= 0xF) {
-                if (size_ % 2 == 0) {
-                    bytes_.push_back(static_cast<std::uint8_t>(index));
-                } else {
-                    bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (index << 4));
-                }
-                ++size_;
-                return;
-            }
-            pushWider(index);
-        }
-        void set(qsizetype p, std::uint32_t index) {
-            if (width_ == Width::Nibble && index <= 0xF) {
-                const auto i = static_cast<std::size_t>(p);
-                const unsigned shift = i % 2 * 4;
-                std::uint8_t& b = bytes_[i / 2];
-                b = static_cast<std::uint8_t>((b & ~(0xFu << shift)) | (index << shift));
-                return;
-            }
-            setWider(p, index);
-        }
-        // Keeps the first count.
-        void resize(qsizetype count);
-        // Appends other's indexes from `from` on, each through `mapped`.
-        void append(const FormatColumn& other, qsizetype from,
-                    const std::vector<std::uint32_t>& mapped);
-        std::uint32_t operator[](qsizetype p) const {
-            const auto i = static_cast<std::size_t>(p);
-            switch (width_) {
-                case Width::Nibble:
-                    return (std::uint32_t{bytes_[i / 2]} >> (i % 2 * 4)) & 0xFu;
-                case Width::Byte:
-                    return bytes_[i];
-                case Width::Word:
-                    break;
-            }
-            return words_[i];
-        }
-        void squeeze();
-
-    private:
-        enum class Width : std::uint8_t { Nibble, Byte, Word };
-        void fit(std::uint32_t index);
-        void pushWider(std::uint32_t index);
-        void setWider(qsizetype p, std::uint32_t index);
-
-        Width width_ = Width::Nibble;
-        qsizetype size_ = 0;
-        std::vector<std::uint8_t> bytes_;
-        std::vector<std::uint32_t> words_;
-    };
-
-    // Runs in text order, eight bytes each while places fit in 40 bits and format indexes in
-    // 24 (always, short of a terabyte or sixteen million formats), sixteen otherwise.
-    class RunColumn {
-    public:
-        void clear();
-        void reserve(std::size_t count);
-        void push(Run run);
-        std::size_t size() const { return wide_ ? runs_.size() : packed_.size(); }
-        Run operator[](std::size_t i) const {
-            if (wide_) {
-                return runs_[i];
-            }
-            return {static_cast<qsizetype>(packed_[i] >> kFormatBits),
-                    static_cast<std::uint32_t>(packed_[i] & kFormatMask)};
-        }
-        // The first run that starts after the position.
-        std::size_t firstAfter(qsizetype position) const;
-        void resize(std::size_t count) {
-            if (wide_) {
-                runs_.resize(count);
-            } else {
-                packed_.resize(count);
-            }
-        }
-        void squeeze();
-
-    private:
-        static constexpr int kFormatBits = 24;
-        static constexpr std::uint64_t kFormatMask = (std::uint64_t{1} << kFormatBits) - 1;
-        static constexpr qsizetype kMaxPacked = qsizetype{1} << (64 - kFormatBits);
-
-        bool wide_ = false;
-        std::vector<std::uint64_t> packed_;
-        std::vector<Run> runs_;
-    };
-
     std::uint32_t intern(const TextFormat& format) {
         return formats_[current_] == format ? current_ : formats_.intern(format);
     }
@@ -221,9 +125,10 @@ private:
     std::uint32_t startFormat(qsizetype p) const {
         return p >= waiting_ ? current_ : startFormats_[p];
     }
-    // Text is about to be added in format index: the paragraphs waiting at the end start in
-    // it, and in an open paragraph with text already it is a change of format there.
-    void commit(std::uint32_t index, bool textFollowsInOpen) {
+    // Text is about to be added in format index, which ends the wait of waiting_: the
+    // paragraphs waiting start in it, and where none waits and the text follows in the open
+    // paragraph, it is a change of format there.
+    void endWait(std::uint32_t index, bool textFollowsInOpen) {
         const qsizetype count = paragraphCount();
         for (qsizetype p = waiting_; p < count; ++p) {
             startFormats_.set(p, index);
@@ -233,6 +138,10 @@ private:
         }
         waiting_ = count;
     }
+    // The first paragraph that waits once the text ends at end_, found from the paragraphs
+    // themselves: the open one when it is empty, with the empty ones before it that start
+    // where it does.
+    qsizetype firstWaiting() const;
 
     ParagraphIndex paragraphs_;
     FormatTable formats_;
@@ -246,8 +155,12 @@ private:
     std::uint32_t current_ = 0;
     // The format of the last byte of text.
     std::uint32_t lastTextFormat_ = 0;
-    // The first of the paragraphs at the end that have had no text since they started; they
-    // start in current_ until text comes. paragraphCount() when there are none.
+    // The paragraphs from waiting_ to the end have had no text since they started: whether
+    // they start in the format of their mark or of text yet to come is not known, so they start
+    // in current_ (startFormat) and their entries of startFormats_ are only stand-ins. The
+    // paragraphs before waiting_ have their start format in startFormats_. Text ends the wait
+    // (endWait); endParagraph leaves waiting_ as it is, so the new paragraph waits too;
+    // truncate and append set it anew. paragraphCount() when none waits.
     qsizetype waiting_ = 0;
     // Whether anything was added since the shape was cleared.
     bool touched_ = false;

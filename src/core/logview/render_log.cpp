@@ -17,50 +17,9 @@ namespace brevolta {
 
 namespace {
 
-// A literal written in UTF-8 in this file and turned into its code page 1251 bytes by the
-// compiler, so the documents hold the bytes the view expects and the source stays readable.
-// Only ASCII and the Russian letters occur in our documents; anything else fails to compile.
-template <std::size_t N>
-struct Cp1251Literal {
-    char bytes[N] = {};
-    qsizetype size = 0;
-
-    constexpr QByteArrayView view() const { return QByteArrayView(bytes, size); }
-};
-
-template <std::size_t N>
-consteval Cp1251Literal<N> cp1251(const char8_t (&utf8)[N]) {
-    Cp1251Literal<N> out;
-    for (std::size_t i = 0; i + 1 < N;) {
-        const unsigned lead = utf8[i];
-        if (lead < 0x80) {
-            out.bytes[out.size++] = static_cast<char>(lead);
-            ++i;
-            continue;
-        }
-        if ((lead & 0xE0) != 0xC0 || i + 2 >= N) {
-            throw "only two-byte UTF-8 sequences are expected";
-        }
-        const unsigned cp = ((lead & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
-        unsigned byte = 0;
-        if (cp >= 0x410 && cp <= 0x44F) {
-            byte = cp - 0x410 + 0xC0;
-        } else if (cp == 0x401) {
-            byte = 0xA8;
-        } else if (cp == 0x451) {
-            byte = 0xB8;
-        } else {
-            throw "character outside the Russian alphabet";
-        }
-        out.bytes[out.size++] = static_cast<char>(byte);
-        i += 2;
-    }
-    return out;
-}
-
 constexpr QByteArrayView kCrLf("\r\n", 2);
 // What ends a paragraph line: the font back to the first and the line end.
-constexpr std::array<char, 5> kLineTail{'\\', 'f', '1', '\r', '\n'};
+constexpr auto kLineTail = cp1251(u8"\\f1\r\n");
 
 constexpr auto kHeader = cp1251(u8R"({\rtf1\ansi\ansicpg1251\deff0\deflang1049)");
 constexpr auto kHeadingStart =
@@ -68,11 +27,6 @@ constexpr auto kHeadingStart =
 constexpr auto kHeadingEnd = cp1251(u8R"( \par })");
 constexpr auto kClosing1 = cp1251(u8R"(\par \cf0 \f0)");
 constexpr auto kClosing2 = cp1251(u8R"(\par })");
-constexpr auto kSuffix = cp1251(u8R"(\f1)");
-
-static_assert(kHeader.size == 41);
-static_assert(kHeadingStart.size == 65);
-static_assert(kHeadingEnd.size == 7);
 
 constexpr auto kPrefixClan = cp1251(u8R"(\par\cf1\f36\fs20\)");
 constexpr auto kPrefixPrivat = cp1251(u8R"(\par\cf2\f36\fs20\)");
@@ -84,9 +38,6 @@ constexpr auto kPrefixInfo = cp1251(u8R"(\par\cf5\f36\fs20\)");
 constexpr auto kPrefixSystem = cp1251(u8R"(\par\cf6\f36\fs20\)");
 constexpr auto kPrefixMagic = cp1251(u8R"(\par\cf8\f36\fs20\)");
 constexpr auto kPrefixNone = cp1251(u8R"(\par\cf0\f36\fs20\)");
-
-static_assert(kPrefixClan.size == 18 && kPrefixNone.size == 18);
-static_assert(kPrefixAuto.size == 40);
 
 struct CategoryStyle {
     QByteArrayView prefix;
@@ -107,6 +58,16 @@ constexpr std::array<CategoryStyle, kCategoryCount> kStyles = {{
     {kPrefixSystem.view(), 9},
     {kPrefixMagic.view(), 0},
 }};
+
+// The two lengths a prefix has, so that each is copied with a length known when compiling.
+constexpr qsizetype kShortPrefix = kPrefixNone.size;
+constexpr qsizetype kLongPrefix = kPrefixAuto.size;
+static_assert(std::all_of(kStyles.begin(), kStyles.end(),
+                          [](const CategoryStyle& style) {
+                              return style.prefix.size() == kShortPrefix ||
+                                     style.prefix.size() == kLongPrefix;
+                          }),
+              "every prefix is as long as the no-category one or the auto-answer one");
 
 constexpr std::array<bool, 256> makeEscapeTable() {
     std::array<bool, 256> t{};
@@ -159,89 +120,6 @@ qsizetype markupCount(QByteArrayView v) {
     return count;
 }
 
-// Writes into a buffer sized exactly beforehand, so the per-line work is plain copying.
-class DocumentWriter {
-public:
-    explicit DocumentWriter(char* p) : p_(p) {}
-
-    void put(QByteArrayView v) {
-        if (v.isEmpty()) {
-            return;
-        }
-        std::memcpy(p_, v.data(), static_cast<std::size_t>(v.size()));
-        p_ += v.size();
-    }
-    // Clean runs are copied whole.
-    void putEscaped(QByteArrayView v) {
-        char* p = p_;
-        const char* s = v.data();
-        const char* const e = s + v.size();
-        while (s < e) {
-            const char* const run = s;
-            s = findMarkup(s, e);
-            if (s != run) {
-                std::memcpy(p, run, static_cast<std::size_t>(s - run));
-                p += s - run;
-            }
-            if (s == e) {
-                break;
-            }
-            *p++ = '\\';
-            *p++ = *s++;
-        }
-        p_ = p;
-    }
-    void line(QByteArrayView v) {
-        put(v);
-        put(kCrLf);
-    }
-    char* position() const { return p_; }
-
-private:
-    char* p_;
-};
-
-// The paragraph lines of one input line: the prefix, the text after the removed bytes and
-// the suffix of every category it belongs to, in the test order, or the no-category line.
-// size() and write() walk the same parts, so the space measured is the space written.
-struct ParagraphLines {
-    QByteArrayView line;
-    CategoryMask mask;
-
-    template <typename Part>
-    void forEach(Part&& part) const {
-        if (mask == 0) {
-            part(kPrefixNone.view(), line);
-            return;
-        }
-        // Lowest bit first is the test order.
-        for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
-            const CategoryStyle& style = kStyles[static_cast<std::size_t>(std::countr_zero(rest))];
-            part(style.prefix, line.sliced(std::min(style.removed, line.size())));
-        }
-    }
-
-    qsizetype size() const {
-        // Markup is rare: count it in the whole line once, and only then per text.
-        const bool clean = markupCount(line) == 0;
-        qsizetype total = 0;
-        forEach([&](QByteArrayView prefix, QByteArrayView text) {
-            total += prefix.size() + text.size() + (clean ? 0 : markupCount(text)) + kSuffix.size +
-                     kCrLf.size();
-        });
-        return total;
-    }
-
-    void write(DocumentWriter& out) const {
-        forEach([&](QByteArrayView prefix, QByteArrayView text) {
-            out.put(prefix);
-            out.putEscaped(text);
-            out.put(kSuffix.view());
-            out.put(kCrLf);
-        });
-    }
-};
-
 // A copy of a few dozen bytes without a call: the two ends of each size class are copied
 // with loads that overlap, never past either buffer.
 inline char* copyShort(char* d, const char* s, qsizetype n) {
@@ -278,7 +156,101 @@ inline char* copyShort(char* d, const char* s, qsizetype n) {
     return d + n;
 }
 
-// --- The rendered log from the bytes of a line list, in two passes over pieces of lines ---
+// Writes into a buffer sized exactly beforehand, so the per-line work is plain copying.
+class DocumentWriter {
+public:
+    explicit DocumentWriter(char* p) : p_(p) {}
+
+    void put(QByteArrayView v) {
+        if (v.isEmpty()) {
+            return;
+        }
+        std::memcpy(p_, v.data(), static_cast<std::size_t>(v.size()));
+        p_ += v.size();
+    }
+    // Text known to hold no markup: a line is mostly a few dozen bytes.
+    void putShort(QByteArrayView v) { p_ = copyShort(p_, v.data(), v.size()); }
+    void putPrefix(QByteArrayView prefix) {
+        if (prefix.size() == kShortPrefix) {
+            std::memcpy(p_, prefix.data(), kShortPrefix);
+            p_ += kShortPrefix;
+        } else {
+            std::memcpy(p_, prefix.data(), kLongPrefix);
+            p_ += kLongPrefix;
+        }
+    }
+    // "\", "{" and "}" escaped as "\\", "\{" and "\}"; the clean runs between them are
+    // copied whole. Takes markupCount(v) bytes more than v.
+    void putEscaped(QByteArrayView v) {
+        char* p = p_;
+        const char* s = v.data();
+        const char* const e = s + v.size();
+        while (s < e) {
+            const char* const run = s;
+            s = findMarkup(s, e);
+            if (s != run) {
+                std::memcpy(p, run, static_cast<std::size_t>(s - run));
+                p += s - run;
+            }
+            if (s == e) {
+                break;
+            }
+            *p++ = '\\';
+            *p++ = *s++;
+        }
+        p_ = p;
+    }
+    char* position() const { return p_; }
+
+private:
+    char* p_;
+};
+
+// The paragraph lines of one input line: the prefix, the text after the removed bytes and
+// the tail of every category it belongs to, in the test order, or the no-category line.
+// size() and write() walk the same parts, so the space measured is the space written.
+struct ParagraphLines {
+    QByteArrayView line;
+    CategoryMask mask;
+    // Whether the line holds "\", "{" or "}": only then is its text escaped.
+    bool markup;
+
+    template <typename Part>
+    void forEach(Part&& part) const {
+        if (mask == 0) {
+            part(kPrefixNone.view(), line);
+            return;
+        }
+        // Lowest bit first is the test order.
+        for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
+            const CategoryStyle& style = kStyles[static_cast<std::size_t>(std::countr_zero(rest))];
+            part(style.prefix, line.sliced(std::min(style.removed, line.size())));
+        }
+    }
+
+    qsizetype size() const {
+        qsizetype total = 0;
+        forEach([&](QByteArrayView prefix, QByteArrayView text) {
+            total +=
+                prefix.size() + text.size() + (markup ? markupCount(text) : 0) + kLineTail.size;
+        });
+        return total;
+    }
+
+    void write(DocumentWriter& out) const {
+        forEach([&](QByteArrayView prefix, QByteArrayView text) {
+            out.putPrefix(prefix);
+            if (markup) {
+                out.putEscaped(text);
+            } else {
+                out.putShort(text);
+            }
+            out.put(kLineTail.view());
+        });
+    }
+};
+
+// --- The paragraph lines of the bytes of a line list, in two passes over pieces of lines ---
 //
 // The first pass scans each piece 64 bytes at a time for line ends, '<' and markup, tells
 // every line's categories from the '<' found in it, and keeps one small record a line; the
@@ -286,7 +258,7 @@ inline char* copyShort(char* d, const char* s, qsizetype n) {
 // a buffer sized exactly once.
 
 // One line as the first pass saw it: its length, how long its line end is (0 to 2), its
-// categories and whether it holds markup.
+// categories and whether it holds markup, in one word: a log has millions of lines.
 class LineRecord {
 public:
     static constexpr std::uint32_t kLongLength = (1u << 20) - 1;  // the length is kept apart
@@ -313,24 +285,6 @@ struct ScannedPiece {
     qsizetype nul = -1;                  // the first NUL in the piece, where the text ends
 };
 
-// The bytes a line's paragraph lines take.
-qsizetype paragraphBytes(QByteArrayView line, CategoryMask mask, bool markup) {
-    if (markup) {
-        return ParagraphLines{line, mask}.size();
-    }
-    constexpr qsizetype kAround = kSuffix.size + 2;  // and CR LF
-    if (mask == 0) {
-        return kPrefixNone.size + line.size() + kAround;
-    }
-    qsizetype total = 0;
-    for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
-        const CategoryStyle& style = kStyles[static_cast<std::size_t>(std::countr_zero(rest))];
-        total +=
-            style.prefix.size() + std::max<qsizetype>(line.size() - style.removed, 0) + kAround;
-    }
-    return total;
-}
-
 // Scans [from, to) of a text of size bytes; from is where a line starts, and so is to unless
 // it is the end.
 ScannedPiece scanPiece(const char* data, qsizetype from, qsizetype to, qsizetype size) {
@@ -353,53 +307,27 @@ ScannedPiece scanPiece(const char* data, qsizetype from, qsizetype to, qsizetype
                 piece.longLengths.push_back(length);
             }
             piece.bytes +=
-                paragraphBytes(QByteArrayView(data + line.start, length), mask, line.rare);
+                ParagraphLines{QByteArrayView(data + line.start, length), mask, line.rare}.size();
         });
     return piece;
 }
 
 // Writes the paragraph lines of a scanned piece that starts at src.
 char* writePiece(const ScannedPiece& piece, const char* src, char* out) {
+    DocumentWriter writer(out);
     auto longLength = piece.longLengths.begin();
     for (const LineRecord& record : piece.lines) {
         const qsizetype length =
             record.length() == LineRecord::kLongLength ? *longLength++ : record.length();
-        const QByteArrayView line(src, length);
-        const CategoryMask mask = record.mask();
-        if (record.markup()) {
-            DocumentWriter writer(out);
-            ParagraphLines{line, mask}.write(writer);
-            out = writer.position();
-        } else if (mask == 0) {
-            std::memcpy(out, kPrefixNone.bytes, 18);
-            out = copyShort(out + 18, line.data(), length);
-            std::memcpy(out, kLineTail.data(), kLineTail.size());
-            out += kLineTail.size();
-        } else {
-            for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
-                const auto category = static_cast<std::size_t>(std::countr_zero(rest));
-                const CategoryStyle& style = kStyles[category];
-                if (category == static_cast<std::size_t>(Category::Auto)) {
-                    std::memcpy(out, style.prefix.data(), 40);
-                    out += 40;
-                } else {
-                    std::memcpy(out, style.prefix.data(), 18);
-                    out += 18;
-                }
-                const qsizetype removed = std::min(style.removed, length);
-                out = copyShort(out, line.data() + removed, length - removed);
-                std::memcpy(out, kLineTail.data(), kLineTail.size());
-                out += kLineTail.size();
-            }
-        }
+        ParagraphLines{QByteArrayView(src, length), record.mask(), record.markup()}.write(writer);
         src += length + record.endLength();
     }
-    return out;
+    return writer.position();
 }
 
-QByteArray renderBytes(QByteArrayView bytes, const ColorTexts& colors, QByteArrayView fileName,
+// head, the paragraph lines of the bytes of a line list, and closing, rendered in pieces.
+QByteArray renderBytes(QByteArrayView bytes, QByteArrayView head, QByteArrayView closing,
                        int pieces) {
-    const QByteArray head = renderLogHead(colors, fileName);
     pieces =
         static_cast<int>(std::clamp<qsizetype>(pieces, 1, std::max<qsizetype>(bytes.size(), 1)));
     const std::vector<qsizetype> cuts = linePieceCuts(bytes.data(), bytes.size(), pieces);
@@ -420,9 +348,8 @@ QByteArray renderBytes(QByteArrayView bytes, const ColorTexts& colors, QByteArra
     for (std::size_t i = 0; i < used; ++i) {
         offset[i + 1] = offset[i] + scanned[i].bytes;
     }
-    const QByteArray& closing = renderLogClosing();
     QByteArray doc = largeBuffer(offset.back() + closing.size());
-    std::memcpy(doc.data(), head.constData(), static_cast<std::size_t>(head.size()));
+    DocumentWriter(doc.data()).put(head);
     runInParallel(static_cast<int>(used), [&](int i) {
         const auto piece = static_cast<std::size_t>(i);
         char* const end =
@@ -431,9 +358,18 @@ QByteArray renderBytes(QByteArrayView bytes, const ColorTexts& colors, QByteArra
         Q_UNUSED(end);
         scanned[piece] = ScannedPiece();
     });
-    std::memcpy(doc.data() + offset.back(), closing.constData(),
-                static_cast<std::size_t>(closing.size()));
+    DocumentWriter(doc.data() + offset.back()).put(closing);
     return doc;
+}
+
+// Makes room for size bytes at the end of out, and writes them.
+template <typename Write>
+void appendWritten(QByteArray& out, qsizetype size, Write&& write) {
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    DocumentWriter writer(out.data() + at);
+    write(writer);
+    Q_ASSERT(writer.position() == out.data() + out.size());
 }
 
 void appendComponent(QByteArray& out, const char* name, int value) {
@@ -444,84 +380,14 @@ void appendComponent(QByteArray& out, const char* name, int value) {
 }  // namespace
 
 void appendRtfEscaped(QByteArray& out, QByteArrayView text) {
-    qsizetype runStart = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (needsEscape(text[i])) {
-            out.append(text.sliced(runStart, i - runStart));
-            out.append('\\');
-            runStart = i;
-        }
-    }
-    out.append(text.sliced(runStart));
+    appendWritten(out, text.size() + markupCount(text),
+                  [&](DocumentWriter& writer) { writer.putEscaped(text); });
 }
 
-namespace {
-
-// The lines of a LineList in even pieces of its index.
-struct ListPieces {
-    const LineList& lines;
-    int pieces;
-
-    int count() const { return pieces; }
-    template <typename Visit>
-    void forEachLine(int piece, Visit&& visit) const {
-        const qsizetype n = lines.size();
-        for (qsizetype i = pieceStart(n, piece, pieces); i < pieceStart(n, piece + 1, pieces);
-             ++i) {
-            visit(lines.at(i));
-        }
-    }
-};
-
-// Two passes over the pieces of the lines, on several threads for a large text: the first
-// classifies every line and measures what it gives, the second writes each piece at its
-// own offset of a buffer sized exactly once.
-QByteArray renderPieces(const ListPieces& source, const ColorTexts& colors,
-                        QByteArrayView fileName) {
-    const QByteArray head = renderLogHead(colors, fileName);
-
-    const int pieces = source.count();
-    std::vector<std::vector<CategoryMask>> masks(static_cast<std::size_t>(pieces));
-    std::vector<qsizetype> pieceSize(static_cast<std::size_t>(pieces));
-    runInParallel(pieces, [&](int piece) {
-        // Filled on the thread's own and handed over at the end: the vectors side by side
-        // in masks share cache lines, and growing them there would stall every thread.
-        std::vector<CategoryMask> pieceMasks;
-        qsizetype total = 0;
-        source.forEachLine(piece, [&](QByteArrayView line) {
-            const CategoryMask mask = categorize(line);
-            pieceMasks.push_back(mask);
-            total += ParagraphLines{line, mask}.size();
-        });
-        masks[static_cast<std::size_t>(piece)] = std::move(pieceMasks);
-        pieceSize[static_cast<std::size_t>(piece)] = total;
-    });
-
-    std::vector<qsizetype> offset(static_cast<std::size_t>(pieces) + 1, head.size());
-    for (std::size_t i = 0; i < pieceSize.size(); ++i) {
-        offset[i + 1] = offset[i] + pieceSize[i];
-    }
-    const qsizetype tail = renderLogClosing().size();
-    QByteArray doc = largeBuffer(offset.back() + tail);
-
-    DocumentWriter out(doc.data());
-    out.put(head);
-    runInParallel(pieces, [&](int piece) {
-        const auto index = static_cast<std::size_t>(piece);
-        DocumentWriter part(doc.data() + offset[index]);
-        const CategoryMask* mask = masks[index].data();
-        source.forEachLine(piece, [&](QByteArrayView line) {
-            ParagraphLines{line, *mask++}.write(part);
-        });
-        Q_ASSERT(part.position() == doc.data() + offset[index + 1]);
-    });
-    DocumentWriter closing(doc.data() + offset.back());
-    closing.put(renderLogClosing());
-    Q_ASSERT(closing.position() == doc.data() + doc.size());
-    return doc;
+void appendParagraphLines(QByteArray& out, QByteArrayView line, CategoryMask mask) {
+    const ParagraphLines lines{line, mask, markupCount(line) > 0};
+    appendWritten(out, lines.size(), [&](DocumentWriter& writer) { lines.write(writer); });
 }
-
-}  // namespace
 
 QByteArray renderLogHead(const ColorTexts& colors, QByteArrayView fileName) {
     // Every colour text is converted before anything is built; the first one that is not
@@ -554,19 +420,7 @@ QByteArray renderLogHead(const ColorTexts& colors, QByteArrayView fileName) {
 }
 
 QByteArray renderParagraphLines(const LineList& lines) {
-    std::vector<CategoryMask> masks(static_cast<std::size_t>(lines.size()));
-    qsizetype total = 0;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        masks[static_cast<std::size_t>(i)] = categorize(lines.at(i));
-        total += ParagraphLines{lines.at(i), masks[static_cast<std::size_t>(i)]}.size();
-    }
-    QByteArray out(total, Qt::Uninitialized);
-    DocumentWriter writer(out.data());
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        ParagraphLines{lines.at(i), masks[static_cast<std::size_t>(i)]}.write(writer);
-    }
-    Q_ASSERT(writer.position() == out.data() + out.size());
-    return out;
+    return renderBytes(lines.toBytes(), {}, {}, 1);
 }
 
 const QByteArray& renderLogClosing() {
@@ -581,19 +435,18 @@ const QByteArray& renderLogClosing() {
 
 QByteArray renderLogDocument(const LineList& lines, const ColorTexts& colors,
                              QByteArrayView fileName) {
-    return renderLogDocument(lines, colors, fileName, parallelPieces(lines.writtenSize()));
+    const QByteArray bytes = lines.toBytes();
+    return renderLogDocument(bytes, colors, fileName, parallelPieces(bytes.size()));
 }
 
 QByteArray renderLogDocument(const LineList& lines, const ColorTexts& colors,
                              QByteArrayView fileName, int pieces) {
-    pieces =
-        static_cast<int>(std::clamp<qsizetype>(pieces, 1, std::max<qsizetype>(lines.size(), 1)));
-    return renderPieces(ListPieces{lines, pieces}, colors, fileName);
+    return renderLogDocument(lines.toBytes(), colors, fileName, pieces);
 }
 
 QByteArray renderLogDocument(QByteArrayView lineListBytes, const ColorTexts& colors,
                              QByteArrayView fileName, int pieces) {
-    return renderBytes(lineListBytes, colors, fileName, pieces);
+    return renderBytes(lineListBytes, renderLogHead(colors, fileName), renderLogClosing(), pieces);
 }
 
 void RenderLog(MemoryStream& source, const ColorTexts& colors, const QString& selectedFileName,

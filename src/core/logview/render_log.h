@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/logview/color_texts.h"
+#include "core/logview/log_categories.h"
 #include "core/text/line_list.h"
 #include "core/text/memory_stream.h"
 
@@ -22,14 +23,15 @@ namespace brevolta {
 // "\}", so a chat line can never end the document or change its markup; a line without
 // those characters is written exactly as it came.
 //
-// A large list is rendered by several threads; the second form says into how many pieces
-// the lines are cut, and the document is the same for every number.
+// A large text is rendered by several threads; the forms with pieces say into how many
+// pieces the text is cut, and the document is the same for every number. The bytes of a line
+// list are read by the line-list rules, without an index of their lines; a LineList is
+// rendered from its written form.
+QByteArray renderLogDocument(QByteArrayView lineListBytes, const ColorTexts& colors,
+                             QByteArrayView fileName, int pieces);
 QByteArray renderLogDocument(const LineList& lines, const ColorTexts& colors,
                              QByteArrayView fileName);
 QByteArray renderLogDocument(const LineList& lines, const ColorTexts& colors,
-                             QByteArrayView fileName, int pieces);
-// The same from the bytes of a line list, read by the line-list rules without an index.
-QByteArray renderLogDocument(QByteArrayView lineListBytes, const ColorTexts& colors,
                              QByteArrayView fileName, int pieces);
 
 // The three parts the rendered log is made of, in this order: the head (header, colour
@@ -38,6 +40,9 @@ QByteArray renderLogDocument(QByteArrayView lineListBytes, const ColorTexts& col
 QByteArray renderLogHead(const ColorTexts& colors, QByteArrayView fileName);
 QByteArray renderParagraphLines(const LineList& lines);
 const QByteArray& renderLogClosing();
+// The paragraph lines of one input line that belongs to the categories of mask (none: the
+// no-category line), appended to out; renderParagraphLines gives these of every line.
+void appendParagraphLines(QByteArray& out, QByteArrayView line, CategoryMask mask);
 
 // RenderLog(Source): reads source from its start to its end as a line list and replaces the
 // content of renderedRtf with the document in the viewer state's colours, headed by its

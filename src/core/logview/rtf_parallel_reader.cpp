@@ -3,6 +3,7 @@
 #include "core/base/large_buffer.h"
 #include "core/base/parallel.h"
 #include "core/logview/rtf_serial_reader.h"
+#include "core/logview/rtf_tokenizer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,131 +66,6 @@ qsizetype nextPieceStart(QByteArrayView bytes, qsizetype from) {
     }
 }
 
-namespace {
-
-// Moves n bytes from src to dest, which may overlap it from below. A few dozen bytes, the
-// usual run of a line's text, are loaded whole before any is stored, without a call.
-inline void moveDown(char* dest, const char* src, qsizetype n) {
-    if (dest == src) {
-        return;
-    }
-    struct Bytes16 {
-        std::uint64_t a, b;
-    };
-    auto load = [src](qsizetype at, auto& word) { std::memcpy(&word, src + at, sizeof word); };
-    auto store = [dest](qsizetype at, const auto& word) {
-        std::memcpy(dest + at, &word, sizeof word);
-    };
-    if (n > 64) {
-        std::memmove(dest, src, static_cast<std::size_t>(n));
-    } else if (n >= 32) {
-        Bytes16 w0, w1, w2, w3;
-        load(0, w0);
-        load(16, w1);
-        load(n - 32, w2);
-        load(n - 16, w3);
-        store(0, w0);
-        store(16, w1);
-        store(n - 32, w2);
-        store(n - 16, w3);
-    } else if (n >= 16) {
-        Bytes16 w0, w1;
-        load(0, w0);
-        load(n - 16, w1);
-        store(0, w0);
-        store(n - 16, w1);
-    } else if (n >= 8) {
-        std::uint64_t w0, w1;
-        load(0, w0);
-        load(n - 8, w1);
-        store(0, w0);
-        store(n - 8, w1);
-    } else if (n >= 4) {
-        std::uint32_t w0, w1;
-        load(0, w0);
-        load(n - 4, w1);
-        store(0, w0);
-        store(n - 4, w1);
-    } else {
-        for (qsizetype i = 0; i < n; ++i) {
-            dest[i] = src[i];
-        }
-    }
-}
-
-// Where a piece's text lies in the bytes read, in order: runs of bytes as they stand there,
-// and single bytes that escapes and control words stand for. One number each: a run is its
-// place (40 bits) and length (24 bits, long runs cut in several), a single byte has length
-// 0 and the byte in place of the place.
-class TextSpans {
-public:
-    explicit TextSpans(qsizetype expected) {
-        spans_.reserve(static_cast<std::size_t>(std::max<qsizetype>(expected, 16)));
-    }
-
-    void run(qsizetype from, qsizetype length) {
-        while (length > 0) {
-            const qsizetype n = std::min(length, kMaxRun);
-            spans_.push_back((static_cast<std::uint64_t>(from) << 24) |
-                             static_cast<std::uint64_t>(n));
-            from += n;
-            length -= n;
-        }
-    }
-    void byte(unsigned char b) { spans_.push_back(std::uint64_t{b} << 24); }
-
-    // Writes the text to dest, reading the runs from input. dest may lie in input itself, as
-    // long as it is not after the first run: the text is never longer than the bytes it was
-    // read from, so each byte is written before its place is read.
-    void writeTo(char* dest, const char* input) const {
-        for (const std::uint64_t span : spans_) {
-            const auto length = static_cast<qsizetype>(span & 0xFFFFFF);
-            if (length == 0) {
-                *dest++ = static_cast<char>(span >> 24);
-                continue;
-            }
-            moveDown(dest, input + (span >> 24), length);
-            dest += length;
-        }
-    }
-
-    void release() { spans_ = decltype(spans_)(); }
-
-private:
-    static constexpr qsizetype kMaxRun = (qsizetype{1} << 24) - 1;
-
-    std::vector<std::uint64_t, UninitializedAllocator<std::uint64_t>> spans_;
-};
-
-// What a reader of one piece gives: the shape of its part of the document, and its text as
-// spans of the bytes read.
-struct PieceOut {
-    const char* input;
-    const char* inputEnd;
-    DocumentShape shape;
-    TextSpans spans;
-
-    PieceOut(QByteArrayView bytes, qsizetype pieceBytes)
-        : input(bytes.data()), inputEnd(bytes.data() + bytes.size()), spans(pieceBytes / 40) {}
-
-    void appendText(QByteArrayView text, const TextFormat& format) {
-        if (text.isEmpty()) {
-            return;
-        }
-        shape.addText(text.size(), format);
-        if (text.data() >= input && text.data() < inputEnd) {
-            spans.run(text.data() - input, text.size());
-        } else {
-            for (const char c : text) {
-                spans.byte(static_cast<unsigned char>(c));
-            }
-        }
-    }
-    void endParagraph(const TextFormat& format) { shape.endParagraph(format); }
-};
-
-}  // namespace
-
 std::optional<bool> readRtfInPieces(QByteArrayView bytes, RichDocument& out, int pieces,
                                     QByteArray* owned) {
     // One piece, or the head up to the first paragraph line and the pieces after it, each
@@ -205,48 +81,48 @@ std::optional<bool> readRtfInPieces(QByteArrayView bytes, RichDocument& out, int
     // and sharing a line would make them wait on each other.
     struct alignas(64) Piece {
         std::optional<PieceOut> out;
-        std::optional<SerialReader<PieceOut>> reader;
-        ReaderState end;
-        bool ok = true;
+        Stretch stretch;
+        ReaderState state;
+        Stop stop{};
     };
     std::vector<Piece> read(count);
     for (std::size_t i = 0; i < count; ++i) {
         read[i].out.emplace(bytes, cuts[i + 1] - cuts[i]);
-        read[i].reader.emplace(data + cuts[i], data + cuts[i + 1], end, *read[i].out);
+        read[i].stretch = {data + cuts[i], data + cuts[i + 1], end};
     }
 
     // The head is read first; the other pieces are each read by their own thread, resumed
     // in the state the head left. A piece is kept only when the piece before it ended in
     // the state it assumed.
-    SerialReader<PieceOut>& head = *read[0].reader;
-    if (!head.run()) {
+    Piece& head = read[0];
+    head.stop = readFromStart(head.stretch, *head.out, head.state);
+    if (!head.stop.accepted) {
         return false;
     }
     std::size_t used = 1;
     if (count > 1) {
-        if (head.ended() || !head.stoppedAtStop()) {
+        if (head.stop.ended || !head.stop.atStop) {
             return std::nullopt;
         }
-        const ReaderState headEnd = head.state();
-        read[0].end = headEnd;
+        const ReaderState& headEnd = head.state;
         runInParallel(static_cast<int>(count) - 1, [&](int i) {
             Piece& piece = read[static_cast<std::size_t>(i) + 1];
-            piece.ok = piece.reader->resumeFrom(headEnd);
-            piece.end = piece.reader->state();
+            piece.state = headEnd;
+            piece.stop = readOn(piece.stretch, *piece.out, piece.state);
         });
         used = count;
         for (std::size_t i = 1; i < count; ++i) {
             const Piece& before = read[i - 1];
-            if (before.reader->ended()) {
+            if (before.stop.ended) {
                 used = i;
                 break;
             }
-            if (!before.reader->stoppedAtStop() || !continues(before.end, headEnd)) {
+            if (!before.stop.atStop || !continues(before.state, headEnd)) {
                 return std::nullopt;
             }
         }
         for (std::size_t i = 1; i < used; ++i) {
-            if (!read[i].ok) {
+            if (!read[i].stop.accepted) {
                 // Nested too deep: not a document we accept, whatever the rest holds.
                 return false;
             }

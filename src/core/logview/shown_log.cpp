@@ -8,21 +8,12 @@ namespace brevolta {
 
 namespace {
 
-// Takes what a reader reads and keeps nothing but its size.
-struct CountingSink {
-    qsizetype paragraphs = 0;
-    qsizetype textBytes = 0;
-
-    void appendText(QByteArrayView text, const TextFormat&) { textBytes += text.size(); }
-    void endParagraph(const TextFormat&) { ++paragraphs; }
-};
-
 // The state a reader is in at the end of bytes read from a document's start.
 rtf::ReaderState stateAfter(QByteArrayView bytes) {
-    CountingSink sink;
-    rtf::SerialReader<CountingSink> reader(bytes, sink);
-    reader.run();
-    return reader.state();
+    RichDocument scratch;
+    rtf::ReaderState state;
+    rtf::readFromStart(rtf::Stretch::whole(bytes), scratch, state);
+    return state;
 }
 
 }  // namespace
@@ -44,11 +35,12 @@ void ShownLog::reset(Build build, const RichDocument& doc, const MemoryStream& f
         // Its paragraphs, measured as the reader reads them after any head.
         const QByteArray head = renderLogHead(build_.colors, build_.fileName);
         const QByteArray own = renderParagraphLines(LineList::fromBytes(unfinished.toByteArray()));
-        CountingSink sink;
-        rtf::SerialReader<CountingSink> reader(own, sink);
-        reader.resumeFrom(stateAfter(head));
-        cut_.paragraphs -= sink.paragraphs;
-        cut_.textBytes -= sink.textBytes;
+        RichDocument read;
+        rtf::ReaderState state = stateAfter(head);
+        rtf::readOn(rtf::Stretch::whole(own), read, state);
+        // A fresh document has one paragraph open before anything is read.
+        cut_.paragraphs -= read.paragraphCount() - 1;
+        cut_.textBytes -= read.textSize();
         cut_.filteredBytes -= unfinished.size() + 2;
         if (cut_.paragraphs < 2 || cut_.textBytes < doc.paragraphStart(cut_.paragraphs - 1) ||
             cut_.filteredBytes < 0) {
@@ -107,14 +99,12 @@ qsizetype ShownLog::apply(const Addition& addition, RichDocument& doc, MemoryStr
     doc.truncate(cut_.paragraphs, cut_.textBytes);
     const QByteArray paragraphLines =
         renderParagraphLines(LineList::fromBytes(addition.lineListBytes));
-    rtf::SerialReader<RichDocument> lines(paragraphLines, doc);
-    lines.resumeFrom(*readerState_);
-    readerState_ = lines.state();
+    rtf::readOn(rtf::Stretch::whole(paragraphLines), doc, *readerState_);
     cut_ = {doc.paragraphCount(), doc.textEnd(), filteredText.bytes.size()};
     unfinishedShown_ = false;
 
-    rtf::SerialReader<RichDocument> closing(renderLogClosing(), doc);
-    closing.resumeFrom(*readerState_);
+    rtf::ReaderState closing = *readerState_;
+    rtf::readOn(rtf::Stretch::whole(renderLogClosing()), doc, closing);
     builtParagraphs_ = doc.paragraphCount();
     for (qsizetype i = 0; i < emptyLinesAdded; ++i) {
         doc.endParagraph(doc.endFormat());
