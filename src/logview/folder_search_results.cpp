@@ -12,7 +12,7 @@ namespace {
 // The internal id of a file's row; a line's row carries its file's row plus one.
 constexpr quintptr kFileRowId = 0;
 
-const QString kEllipsis = QStringLiteral("…");
+constexpr QChar kEllipsis = u'\u2026';
 
 }  // namespace
 
