@@ -192,6 +192,17 @@ TEST_F(FolderSearchPaneTest, EscStopsASearchUnderWayThenClosesThePane) {
     EXPECT_FALSE(window->isVisible());
 }
 
+TEST_F(FolderSearchPaneTest, TabGoesThroughThePanesControls) {
+    startWithLogDir();
+    searchFor(QStringLiteral("привет"));
+    for (const char* next : {"Btn_find_all_case", "Btn_find_all_close", "TV_find_all"}) {
+        pressKey(Qt::Key_Tab);
+        EXPECT_EQ(focusedName(), QLatin1String(next));
+    }
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedName(), QStringLiteral("Btn_find_all_close"));
+}
+
 TEST_F(FolderSearchPaneTest, WithoutALogFolderThePaneSaysSo) {
     start();
     pressKey(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
