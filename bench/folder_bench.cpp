@@ -1,9 +1,9 @@
 // The folder search from the player's side, in a fresh process: the real main window on the
 // offscreen platform, reading a log folder; Ctrl+Shift+F and the text typed as keys into the
-// window, one after the other at a typist's pace; then the time from the last key until the first result's match
-// is on screen (in the window's pixels, as the platform shows them), and until every match is
-// counted and shown. Meanwhile a timer measures how long the window's event loop is kept
-// waiting at most.
+// window, one after the other at a typist's pace; then the time from the last key until the
+// first result's match is on screen (in the window's pixels, as the platform shows them), and
+// until every match is counted and shown. Meanwhile a timer measures how long the window's
+// event loop is kept waiting at most.
 //
 //   brevolta_folder_bench --folder DIR --text TEXT
 //
