@@ -11,7 +11,8 @@
 //   time <name> <median s> <run s>...
 //   scroll <name> <s>
 //   memory <name> <bytes>   (peak: the highest resident size; rest: resident while the whole
-//                            file is shown and nothing runs; baseline: the empty window)
+//                            file is shown and nothing runs; baseline: the empty window;
+//                            find_letter_peak, find_letter_kept: one letter's matches)
 //   info <text>
 
 #include "app/main_window.h"
@@ -384,8 +385,19 @@ void measureFind(QMainWindow& window, MessageView* view, PaintCounter& paints, i
     }
     printScrolling("find", marked);
 
+    // What one letter's matches take while they are searched and kept while the bar is open,
+    // beyond what the program held with the bar empty.
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QApplication::processEvents();
+    const qint64 empty = procStatus("VmRSS");
+    resetPeak();
     search(QStringLiteral("а"), nullptr);
     std::printf("info find_letter_matches %lld\n", static_cast<long long>(bar->matches().count()));
+    std::printf("memory find_letter_peak %lld\nmemory find_letter_kept %lld\n",
+                static_cast<long long>(procStatus("VmHWM") - empty),
+                static_cast<long long>(procStatus("VmRSS") - empty));
     ScrollSamples letters;
     for (int r = 0; r < runs; ++r) {
         measureScrolling(view, paints, letters);

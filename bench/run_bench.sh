@@ -182,6 +182,9 @@ run_pass() {
         if ("find" in t) {
             print ""
             printf "find: %.1f ms (every match of a word counted in the view, %d matches; longest wait of the window %.1f ms)\n", t["find"] * 1000, info["find_matches"], info["find_slice_max"] * 1000
+            if ("find_letter_peak" in m) {
+                printf "find, one letter: %d matches, peak +%.1f MB (%.3f x the file), kept +%.1f MB (%.3f x) while the bar is open\n", info["find_letter_matches"], m["find_letter_peak"] / 1e6, m["find_letter_peak"] / size, m["find_letter_kept"] / 1e6, m["find_letter_kept"] / size
+            }
         }
         memory = 0; rest = 0
         if ("peak" in m && "baseline" in m) {

@@ -17,9 +17,11 @@ int main(int argc, char** argv) {
     // registered by hand.
     Q_INIT_RESOURCE(brevolta);
 
-    // A second instance ends at once, silently, and leaves the first alone.
+    // A second start shows no window of its own: it asks the running instance to show its
+    // window, as from the tray, and ends at once.
     InstanceMutex instanceMutex;
     if (IsAlreadyRunning(instanceMutex)) {
+        askRunningInstanceToShow();
         return 0;
     }
 
@@ -27,6 +29,10 @@ int main(int argc, char** argv) {
     // system as soon as they are freed.
     returnLargeBlocksToTheSystem();
 
+    // The browser module, loaded when the reference page first shows a page, shares its
+    // OpenGL contexts with the application's, which only a setting made before the
+    // application object exists allows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     GuardedApplication app(argc, argv);
     // From here a logout's SIGTERM, Ctrl+C in the terminal or the terminal closed wait for
     // the event loop, which ends the program as a close of its window does.
@@ -55,7 +61,14 @@ int main(int argc, char** argv) {
         },
         Qt::DirectConnection);
 
+    ShowRequests showRequests(instanceMutex);
+    connectGuarded(&showRequests, &ShowRequests::showRequested, &form1, &MainWindow::showOnRequest);
+
     form1.showAtStart();
-    app.exec();
+    // A request to end can come while a box of the first showing is up, before the loop runs;
+    // a quit then has no loop to end.
+    if (!form1.hasEnded()) {
+        app.exec();
+    }
     return 0;
 }

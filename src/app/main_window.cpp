@@ -2,6 +2,7 @@
 
 #include "app/window_style.h"
 #include "core/app/config_file.h"
+#include "core/app/window_placement.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "logview/find_bar.h"
@@ -12,6 +13,7 @@
 #include "platform/notification_area.h"
 #include "reference/reference_page.h"
 #include "version.h"
+#include "widgets/cut_text_tooltips.h"
 #include "widgets/first_key_receiver.h"
 #include "widgets/group_bar.h"
 #include "widgets/percent_splitter.h"
@@ -32,12 +34,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScopedValueRollback>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -57,6 +58,8 @@ MainWindow::MainWindow(ViewerState& state, MainWindowOptions options, QWidget* p
     }
     notificationArea_ =
         options_.notificationArea ? *options_.notificationArea : platformNotificationArea();
+    positionsKnown_ = options_.windowPositionsKnown.value_or(
+        !QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
 
     buildControls();
     // Key preview: the window's key handler sees every key of its controls first.
@@ -89,6 +92,9 @@ void MainWindow::buildControls() {
     setFont(style::formFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, style::kFormBackground);
+    // Text straight on the fixed background (the find bar's labels) is fixed with it, so no
+    // dark theme draws it light on light.
+    pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
 
@@ -277,7 +283,8 @@ void MainWindow::buildFileColumn() {
     RzGroup1->setObjectName(QStringLiteral("RzGroup1"));
     RzGroup1->setCaptionFont(style::verdana(11));
     RzGroup1->setFontColor(style::kNavy);
-    RzGroup1->setBackground(palette().color(QPalette::Button));
+    // The items' navy is fixed: so is the body behind them, the classic button face.
+    RzGroup1->setBackground(style::kButtonFace);
     RzGroup1->setOpenHeight(227);
     for (QAction* action :
          {Clan, Privat, Group, Say, War, Magic, Info, System, Custom, Filter_clear}) {
@@ -310,6 +317,8 @@ void MainWindow::buildFileColumn() {
     TV_logs->setSortingEnabled(false);
     TV_logs->setFont(style::verdana(11));
     TV_logs->setFrameShape(QFrame::StyledPanel);
+    // A name the column cuts shows whole in a tooltip.
+    new CutTextToolTips(TV_logs);
     // A file is chosen when the selection changes, by mouse or keyboard; the tree taking
     // the focus with no file chosen only moves its cursor and loads nothing.
     connect(TV_logs, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -426,6 +435,11 @@ void MainWindow::buildStatusBar() {
 }
 
 void MainWindow::buildMenus() {
+    // The menu bar stands on the window's fixed background: its captions are fixed too.
+    QPalette barPalette = menuBar()->palette();
+    barPalette.setColor(QPalette::ButtonText, Qt::black);
+    barPalette.setColor(QPalette::WindowText, Qt::black);
+    menuBar()->setPalette(barPalette);
     File1 = menuBar()->addMenu(QStringLiteral("Программа"));
     File1->setObjectName(QStringLiteral("File1"));
     N1 = File1->addAction(QStringLiteral("Настройки"));
@@ -433,11 +447,7 @@ void MainWindow::buildMenus() {
     connect(N1, &QAction::triggered, this, [this] { runGuarded([this] { N1Click(); }); });
     Exit1 = File1->addAction(QStringLiteral("Выход"));
     Exit1->setObjectName(QStringLiteral("Exit1"));
-    connect(Exit1, &QAction::triggered, this, [this] {
-        // The error box of a failed exit is part of the close.
-        const QScopedValueRollback underWay(closeUnderWay_, true);
-        runGuarded([this] { Exit1Click(); });
-    });
+    connect(Exit1, &QAction::triggered, this, [this] { runClose([this] { Exit1Click(); }); });
 
     Abaut1 = menuBar()->addMenu(QStringLiteral("Помощь"));
     Abaut1->setObjectName(QStringLiteral("Abaut1"));
@@ -486,6 +496,7 @@ void MainWindow::FormCreate() {
     setFollowItem();
     RzRichEdit1->setZoom(state_.viewZoom);
     referencePage_->setAppDir(state_.appDir);
+    referencePage_->setPluginDir(options_.folders.pluginDir);
 }
 
 void MainWindow::showAtStart() {
@@ -520,6 +531,11 @@ void MainWindow::firstActivation() {
 // --- Keys, resize, pages --------------------------------------------------------------------
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // The session's end reaches the program as a quit it did not ask for itself.
+    if (watched == qApp && event->type() == QEvent::Quit && !ending_.hasEnded()) {
+        runGuarded([this] { takeEndingStep(ending_.sessionEnds()); });
+        return true;
+    }
     if (watched == this && event->type() == QEvent::ApplicationFontChange) {
         followDesktopFont();
     }
@@ -554,6 +570,12 @@ void MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers /*shift*/) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     FormResize();
+    placeWithKnownFrame();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    placeWithKnownFrame();
 }
 
 void MainWindow::FormResize() {
@@ -633,6 +655,23 @@ void MainWindow::restoreFromTray() {
     activateWindow();
 }
 
+void MainWindow::showOnRequest() {
+    if (closeUnderWay() || hasEnded()) {
+        return;
+    }
+    if (!inTray_ && isMinimized()) {
+        // Minimized in the taskbar, where there is no tray: back in its own state.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+    }
+    restoreFromTray();
+    // A dialog open over the window stays in front of it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
 // --- Menus ----------------------------------------------------------------------------------
 
 void MainWindow::N1Click() {
@@ -673,72 +712,105 @@ void MainWindow::makeConfigFolder() {
 void MainWindow::SaveSettingsAndExit() {
     makeConfigFolder();
     saveSettings(state_, RzRegIniFile1, *this);
-    exiting_ = true;
+    // Before the quit, which closes the windows: this one then closes too.
+    ending_.written();
     QCoreApplication::quit();
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
-    if (exiting_) {
-        event->accept();
-        return;
+bool MainWindow::runClose(const std::function<void()>& handler) {
+    switch (ending_.closeStarted()) {
+        case ProgramEnding::Close::Accept:
+            return true;
+        case ProgramEnding::Close::Refuse:
+            return false;
+        case ProgramEnding::Close::WriteQuietly:
+            endQuietly();
+            return true;
+        case ProgramEnding::Close::Write:
+            break;
     }
     // A config.ini that cannot be written keeps the program, and this window, open.
-    const QScopedValueRollback underWay(closeUnderWay_, true);
-    if (runGuarded([this] { SaveSettingsAndExit(); })) {
-        event->accept();
-    } else {
-        event->ignore();
+    if (runGuarded(handler)) {
+        return true;
     }
+    ending_.closeFailed();
+    // A request that came while its box was up may have ended the program meanwhile.
+    return ending_.hasEnded();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->setAccepted(runClose([this] { SaveSettingsAndExit(); }));
+}
+
+void MainWindow::endQuietly() {
+    // The player has been told once that config.ini cannot be written; whatever the write
+    // gives now, the program ends.
+    errorThrownBy([this] {
+        makeConfigFolder();
+        saveSettings(state_, RzRegIniFile1, *this);
+    });
+    QCoreApplication::quit();
 }
 
 void MainWindow::endOnRequest() {
-    if (closeUnderWay() || exiting_) {
-        return;
-    }
-    endRequested_ = true;
-    // Never inside the caller's own handler: what is open is closed from the event loop.
-    continueEndingLater();
+    takeEndingStep(ending_.requested());
 }
 
-void MainWindow::continueEndingLater() {
-    // Inside the error guard, as every handler of the window runs.
-    QTimer::singleShot(0, this, [this] { runGuarded([this] { continueEnding(); }); });
+void MainWindow::takeEndingStep(ProgramEnding::Step step) {
+    switch (step) {
+        case ProgramEnding::Step::Later:
+            // Inside the error guard, as every handler of the window runs. A call posted while
+            // a modal loop is ending runs after that loop has returned: events posted during
+            // the delivery of others wait for the next turn of the loop.
+            QMetaObject::invokeMethod(
+                this, [this] { runGuarded([this] { nextEndingStep(); }); }, Qt::QueuedConnection);
+            break;
+        case ProgramEnding::Step::CloseWindow:
+            // The window manager's close request takes the same way: closeEvent saves and
+            // ends, or shows why it cannot and keeps the program.
+            close();
+            break;
+        case ProgramEnding::Step::EndQuietly:
+            endQuietly();
+            // The window goes at once, where the quit cannot end an event loop yet.
+            close();
+            break;
+        case ProgramEnding::Step::None:
+        case ProgramEnding::Step::ClosePopup:
+        case ProgramEnding::Step::RejectModal:
+            break;
+    }
 }
 
-void MainWindow::continueEnding() {
-    const int loopLevel = QThread::currentThread()->loopLevel();
-    // A dismissed dialog's exec() returns once its loop has ended; until then the code that
-    // opened it is still under way, and the close waits for it.
-    if (dismissedLoopLevel_ > 0 && loopLevel >= dismissedLoopLevel_) {
-        continueEndingLater();
-        return;
+void MainWindow::nextEndingStep() {
+    QWidget* popup = QApplication::activePopupWidget();
+    QWidget* modal = popup != nullptr ? nullptr : QApplication::activeModalWidget();
+    using Open = ProgramEnding::Open;
+    const ProgramEnding::Step step = ending_.step(popup   ? Open::Popup
+                                                  : modal ? Open::Modal
+                                                          : Open::Nothing);
+    switch (step) {
+        case ProgramEnding::Step::ClosePopup:
+            popup->close();
+            takeEndingStep(ProgramEnding::Step::Later);
+            break;
+        case ProgramEnding::Step::RejectModal:
+            // As its cancel: a dialog rejected, a box as by its close button. The next step
+            // waits for it to finish.
+            if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+                connect(
+                    dialog, &QDialog::finished, this,
+                    [this] { takeEndingStep(ending_.modalFinished()); }, Qt::SingleShotConnection);
+                dialog->reject();
+            } else {
+                modal->close();
+                takeEndingStep(ending_.modalFinished());
+            }
+            break;
+        default:
+            takeEndingStep(step);
+            break;
     }
-    dismissedLoopLevel_ = 0;
-    if (closeUnderWay_) {
-        // A close of the player's own came first; it stands for this request.
-        endRequested_ = false;
-        return;
-    }
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-        popup->close();
-        continueEndingLater();
-        return;
-    }
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        // As its cancel: a dialog rejected, a box as by its close button.
-        dismissedLoopLevel_ = loopLevel;
-        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
-            dialog->reject();
-        } else {
-            modal->close();
-        }
-        continueEndingLater();
-        return;
-    }
-    endRequested_ = false;
-    // The window manager's close request takes the same way: closeEvent saves and ends, or
-    // shows why it cannot and keeps the program.
-    close();
 }
 
 void MainWindow::saveForSessionEnd(const std::function<bool()>& mayShowError) {
@@ -748,6 +820,7 @@ void MainWindow::saveForSessionEnd(const std::function<bool()>& mayShowError) {
     });
     // The session may not let the program ask anything; the exit that ends it tries again.
     if (failure && mayShowError && mayShowError()) {
+        ending_.failureShownOutsideAClose();
         showErrorBox(*failure);
     }
 }
@@ -788,20 +861,66 @@ int MainWindow::windowLeft() const {
 int MainWindow::windowTop() const {
     return pos().y();
 }
+// The four parts of a saved layout come one by one; raiseResize, after them, places it.
 void MainWindow::setWindowLeft(int left) {
-    move(left, pos().y());
+    savedLeft_ = left;
 }
 void MainWindow::setWindowTop(int top) {
-    move(pos().x(), top);
+    savedTop_ = top;
 }
 void MainWindow::setClientHeight(int h) {
-    resize(width(), h);
+    savedClientHeight_ = h;
 }
 void MainWindow::setClientWidth(int w) {
-    resize(w, height());
+    savedClientWidth_ = w;
 }
 void MainWindow::raiseResize() {
+    placedFromLayout_ = true;
+    placeOnScreen();
     FormResize();
+}
+
+void MainWindow::placeOnScreen() {
+    // Before the window system frames the window its frame is not known: one as large as
+    // common desktops give is assumed, and the real one is looked at again once shown.
+    const QMargins assumedFrame(4, 32, 4, 4);
+    const QMargins frame = frameGeometry() != geometry()
+                               ? QMargins(geometry().left() - frameGeometry().left(),
+                                          geometry().top() - frameGeometry().top(),
+                                          frameGeometry().right() - geometry().right(),
+                                          frameGeometry().bottom() - geometry().bottom())
+                               : assumedFrame;
+    QRect wanted =
+        savedFrameRect(savedLeft_, savedTop_, savedClientWidth_, savedClientHeight_, frame);
+    QList<QRect> areas;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (const QScreen* screen : screens) {
+        areas.push_back(screen->availableGeometry());
+    }
+    if (!positionsKnown_) {
+        // The compositor places the window; only its size has to fit a screen.
+        wanted.moveTopLeft(areas.isEmpty() ? QPoint() : areas.front().topLeft());
+    }
+    const int screen = screenOfWindow(wanted, areas);
+    const QRect fitted = screen < 0 ? wanted : fitIntoArea(wanted, areas[screen]);
+    resize(fitted.width() - frame.left() - frame.right(),
+           fitted.height() - frame.top() - frame.bottom());
+    if (positionsKnown_) {
+        move(fitted.topLeft());
+    }
+}
+
+void MainWindow::placeWithKnownFrame() {
+    if (!placedFromLayout_ || frameFitted_ || !isVisible() || isMaximized() ||
+        frameGeometry() == geometry()) {
+        return;
+    }
+    frameFitted_ = true;
+    const QScreen* screen = this->screen();
+    if (screen && !screen->availableGeometry().contains(frameGeometry())) {
+        // From the event loop: not inside the window system's own move or resize.
+        QTimer::singleShot(0, this, [this] { placeOnScreen(); });
+    }
 }
 
 PercentSplitter* MainWindow::splitter(SplitterId id) const {

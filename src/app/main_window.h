@@ -2,6 +2,7 @@
 
 #include "app/file_dialogs.h"
 #include "core/app/config_file.h"
+#include "core/app/program_ending.h"
 #include "core/app/viewer_state.h"
 #include "core/io/profile_ini.h"
 #include "core/logview/log_follower.h"
@@ -50,6 +51,9 @@ struct MainWindowOptions {
     std::unique_ptr<FileDialogs> fileDialogs;
     // What the desktop's notification area offers; empty: ask the platform.
     std::optional<NotificationArea> notificationArea;
+    // Whether the window system takes and tells window positions; empty: ask the platform
+    // (Wayland does neither).
+    std::optional<bool> windowPositionsKnown;
 };
 
 // Form1: the main window. Its controls keep the names the program's documentation uses, and
@@ -120,17 +124,22 @@ public:
 
     // A request to end from outside the windows (SIGTERM, SIGINT, SIGHUP), taken up from the
     // event loop: the popups, dialogs and boxes open are cancelled, the innermost first, each
-    // back from its modal loop before the next; then the window is closed as at the window
-    // manager's close request, shown or in the tray. A request while any close is under way,
-    // its error box included, changes nothing.
+    // once the one before has finished; then the window is closed as at the window manager's
+    // close request, shown or in the tray. A request while a request is under way changes
+    // nothing; one while the error box of a failed write of config.ini is up, or after that
+    // box was shown once, ends the program even where config.ini cannot be written.
     void endOnRequest();
     // The desktop's session is ending: config.ini is written now, in the order of every exit,
     // and the program goes on until the session ends it. A failed write shows the error box
-    // where mayShowError says the session lets it.
+    // where mayShowError says the session lets it. The session's end then comes as a quit the
+    // program did not ask for, and ends it whatever the write gives.
     void saveForSessionEnd(const std::function<bool()>& mayShowError);
     // From the first step of a close (the window's, the menu's, a request's) until it has
     // ended the program or its error box is gone.
-    bool closeUnderWay() const { return closeUnderWay_ || endRequested_; }
+    bool closeUnderWay() const { return ending_.closeUnderWay(); }
+    // The program is ending: config.ini was written, or given up at a request. Where that
+    // happened before the event loop ran (under a box of the first showing), none is started.
+    bool hasEnded() const { return ending_.hasEnded(); }
 
     // Hides the program to the tray (Esc, the minimize button), or minimizes it normally
     // where the desktop has no notification area to come back from.
@@ -138,11 +147,16 @@ public:
     // The tray icon's double-click, or its left click where the tray reports no double clicks.
     void restoreFromTray();
     bool isInTray() const { return inTray_; }
+    // Another start of the program asked for the window: restored as from the tray (or from
+    // the taskbar where there is no tray), with an open dialog, and brought to the front.
+    // Nothing while the program is ending.
+    void showOnRequest();
 
     // --- SettingsHost ----------------------------------------------------------------------
     void setMessageViewFontName(const QString& family) override;
 
     // --- LayoutHost ------------------------------------------------------------------------
+    bool windowPositionKnown() const override { return positionsKnown_; }
     WindowShowState windowShowState() const override;
     void setWindowShowState(WindowShowState state) override;
     int windowLeft() const override;
@@ -160,12 +174,13 @@ public:
     ViewerState& state() { return state_; }
     bool firstActivationDone() const { return activated_; }
 
-    // A tree node shows the name as the player reads it and keeps its bytes in this role, the
-    // only form that is sure to open.
+    // A tree node shows the name as the player reads it, its control characters made visible,
+    // and keeps its bytes in this role, the only form that is sure to open.
     static constexpr int kNameBytesRole = Qt::UserRole;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -275,12 +290,24 @@ private:
     // Watches the shown file while Follow is on and the view shows a build of it.
     void updateWatch();
     PercentSplitter* splitter(SplitterId id) const;
+    // The saved layout's geometry on the screen it is on: bounded, then moved and shrunk
+    // into that screen's available area with the frame the window has, or is likely to have
+    // while the window system has not yet framed it.
+    void placeOnScreen();
+    // Once the window system has framed the shown window, the saved layout is placed again
+    // with the frame it really has, where that frame would not fit.
+    void placeWithKnownFrame();
     // The folder config.ini is written into, made where the folders are the installed ones.
     void makeConfigFolder();
-    // One step of endOnRequest, from the event loop, until nothing modal is left.
-    void continueEnding();
-    // continueEnding's next step, taken from the event loop.
-    void continueEndingLater();
+    // Does what the ending answered for a request.
+    void takeEndingStep(ProgramEnding::Step step);
+    // A step of a request: it looks at what is open.
+    void nextEndingStep();
+    // A close that starts, the window's or the menu's, as the ending allows it; true when the
+    // program ends.
+    bool runClose(const std::function<void()>& handler);
+    // config.ini written where it can be, and the program ended whatever that gives.
+    void endQuietly();
 
     ViewerState& state_;
     MainWindowOptions options_;
@@ -289,12 +316,15 @@ private:
     bool activated_ = false;
     bool inTray_ = false;
     bool startMinimized_ = false;
-    bool exiting_ = false;
-    bool closeUnderWay_ = false;
-    // endOnRequest taken and not yet at the close; while a dismissed dialog's modal loop
-    // has not returned, the loop level it ran at.
-    bool endRequested_ = false;
-    int dismissedLoopLevel_ = 0;
+    ProgramEnding ending_;
+    // The saved layout as loadSettings hands it over, applied by placeOnScreen.
+    qint64 savedLeft_ = 0;
+    qint64 savedTop_ = 0;
+    qint64 savedClientHeight_ = kDesignClientHeight;
+    qint64 savedClientWidth_ = kDesignClientWidth;
+    bool placedFromLayout_ = false;
+    bool frameFitted_ = false;
+    bool positionsKnown_ = true;
     LogFollower follower_;
     NotificationArea notificationArea_ = NotificationArea::DoubleClicks;
 };

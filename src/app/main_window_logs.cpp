@@ -4,15 +4,16 @@
 #include "core/base/cp1251.h"
 #include "core/base/large_buffer.h"
 #include "core/io/file_io.h"
+#include "core/io/fresh_file.h"
 #include "core/logview/log_filter.h"
 #include "core/logview/log_listing.h"
 #include "core/logview/render_log.h"
 #include "core/text/line_list.h"
+#include "core/text/visible_text.h"
 #include "logview/message_view.h"
 #include "widgets/status_pane.h"
 
 #include <QDir>
-#include <QFile>
 #include <QScopeGuard>
 #include <QTreeWidget>
 
@@ -29,7 +30,7 @@ namespace {
 
 void fillTree(QTreeWidget* tree, const QByteArrayList& names) {
     for (const QByteArray& name : names) {
-        auto* item = new QTreeWidgetItem(QStringList{fileNameText(name)});
+        auto* item = new QTreeWidgetItem(QStringList{visibleText(fileNameText(name))});
         item->setData(0, MainWindow::kNameBytesRole, name);
         tree->addTopLevelItem(item);
     }
@@ -47,7 +48,7 @@ void MainWindow::FormActivate() {
         fillTree(TV_logs, names);
     }
     offerFolderToSearch();
-    RzStatusPane3->setText(state_.logDir);
+    RzStatusPane3->setText(visibleText(state_.logDir));
     RzRichEdit1->setFontName(state_.messageFontName);
     RzPageControl1Change();
     showWelcomeDocument();
@@ -57,15 +58,19 @@ void MainWindow::showWelcomeDocument() {
     if (options_.folders.makeFoldersOnWrite) {
         makePrivateFolder(options_.folders.welcomeDir);
     }
-    const QString path = options_.folders.welcomeDir + QStringLiteral("temp.rtf");
-    LineList::fromBytes(welcomeDocument()).writeFile(path);
+    // Whoever may write the folder can put something under the name: a fresh file takes its
+    // place and is read back through its own descriptor, so nothing there is written through.
+    FreshFile file(options_.folders.welcomeDir + QStringLiteral("temp.rtf"));
+    file.write(LineList::fromBytes(welcomeDocument()).toBytes());
     {
         const auto resumeUpdates = suspendUpdates(RzRichEdit1);
         RzRichEdit1->clear();
-        RzRichEdit1->loadFromFile(path);
+        MemoryStream document;
+        document.bytes = file.readBack();
+        RzRichEdit1->loadFromStream(document);
         RzRichEdit1->viewport()->update();
     }
-    QFile::remove(path);
+    file.remove();
 }
 
 void MainWindow::Open_dirExecute() {
@@ -87,7 +92,7 @@ void MainWindow::Open_dirExecute() {
     QByteArrayList names;
     ListLogFiles(state_.logDir, names);
     RzStatusPane1->setText(QStringLiteral("%1 файл/ов").arg(names.size()));
-    RzStatusPane3->setText(state_.logDir);
+    RzStatusPane3->setText(visibleText(state_.logDir));
     fillTree(TV_logs, names);
     offerFolderToSearch();
 }
@@ -98,14 +103,14 @@ void MainWindow::TV_logsChange() {
         return;
     }
     const QTreeWidgetItem* item = selected.constFirst();
-    const QString name = item->text(0);
-    state_.selectedFileName = name;
+    const QByteArray nameBytes = item->data(0, kNameBytesRole).toByteArray();
+    // The real name, which the save dialog proposes; the tree shows it made visible.
+    state_.selectedFileName = fileNameText(nameBytes);
     if (state_.logDir.isEmpty()) {
         return;
     }
-    state_.selectedFilePath =
-        logFilePath(state_.logDir, item->data(0, kNameBytesRole).toByteArray());
-    RzStatusPane2->setText(QStringLiteral(" Выбран - ") + name + QLatin1Char(' '));
+    state_.selectedFilePath = logFilePath(state_.logDir, nameBytes);
+    RzStatusPane2->setText(QStringLiteral(" Выбран - ") + item->text(0) + QLatin1Char(' '));
     setBusy(true);
     // After a failed read the pane goes back to idle too; the error box says what happened.
     const auto idle = qScopeGuard([this] { setBusy(false); });

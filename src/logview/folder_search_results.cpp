@@ -1,6 +1,7 @@
 #include "logview/folder_search_results.h"
 
 #include "core/base/cp1251.h"
+#include "core/text/visible_text.h"
 
 #include <QColor>
 #include <QVariantList>
@@ -31,7 +32,7 @@ int FolderSearchResults::fileRow(int file, const QByteArray& name) {
     }
     const int row = static_cast<int>(files_.size());
     beginInsertRows({}, row, row);
-    files_.push_back(File{name, fileNameText(name), 0, {}, {}});
+    files_.push_back(File{name, visibleText(fileNameText(name)), 0, {}, {}});
     fileIndex_.push_back(file);
     endInsertRows();
     return row;

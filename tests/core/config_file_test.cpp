@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@ public:
         show = s;
         record(std::string("state ") + nameOf(s));
     }
+    bool windowPositionKnown() const override { return positionKnown; }
     int windowLeft() const override { return left; }
     int windowTop() const override { return top; }
     void setWindowLeft(int v) override {
@@ -97,6 +99,7 @@ public:
     int clientWidth = 640;
     bool collapsed[2] = {false, false};
     int percent[2] = {20, 42};
+    bool positionKnown = true;
     Calls calls;
 
 private:
@@ -281,6 +284,33 @@ TEST_F(ConfigFile, OtherStateTextWithANormalWindowWritesTheCurrentGeometry) {
     EXPECT_EQ(ini_.readInteger("Form", "WinTop", 0), 80);
     EXPECT_EQ(ini_.readInteger("Form", "WinHeight", 0), 480);
     EXPECT_EQ(ini_.readInteger("Form", "WinWidth", 0), 640);
+}
+
+// On Wayland the window's position is the compositor's and is never told: the size is
+// written, the position keys keep what the file had (and a file without them gets none).
+TEST_F(ConfigFile, AnUnknownPositionIsNotWritten) {
+    for (const QByteArray& before :
+         {QByteArray("[Form]\r\nWinLeft=40\r\nWinTop=50\r\nWinHeight=600\r\nWinWidth=800\r\n"),
+          QByteArray()}) {
+        SCOPED_TRACE(before.toStdString());
+        put(before);
+        ViewerState state;
+        FakeHost host(state);
+        loadSettings(state, ini_, host);
+        host.positionKnown = false;
+        host.left = -3;
+        host.top = -30;
+        host.clientHeight = 500;
+        host.clientWidth = 700;
+        host.raiseResize();
+        saveSettings(state, ini_, host);
+        EXPECT_EQ(ini_.hasKey("Form", "WinLeft"), !before.isEmpty());
+        EXPECT_EQ(ini_.readInteger("Form", "WinLeft", 0), before.isEmpty() ? 0 : 40);
+        EXPECT_EQ(ini_.readInteger("Form", "WinTop", 0), before.isEmpty() ? 0 : 50);
+        EXPECT_EQ(ini_.readInteger("Form", "WinHeight", 0), 500);
+        EXPECT_EQ(ini_.readInteger("Form", "WinWidth", 0), 700);
+        EXPECT_EQ(ini_.readString("Form", "WinState", ""), "wsNormal");
+    }
 }
 
 TEST_F(ConfigFile, MinimizedAtExitKeepsTheGeometryKeys) {
@@ -486,7 +516,7 @@ TEST_F(ConfigFile, ReadOnlyConfigKeepsTheStreams) {
     EXPECT_EQ(contents(), "[Form]\r\n");
 }
 
-// Lets a number of writes through, then fails every later one.
+// Lets a number of writes through, each with half of its bytes, then fails every later one.
 int writesLeft = 0;
 ssize_t failAfterSomeWrites(int fd, const void* data, std::size_t size) {
     if (writesLeft <= 0) {
@@ -494,21 +524,81 @@ ssize_t failAfterSomeWrites(int fd, const void* data, std::size_t size) {
         return -1;
     }
     --writesLeft;
-    return ::write(fd, data, size);
+    return ::write(fd, data, std::max<std::size_t>(size / 2, 1));
 }
 
-TEST_F(ConfigFile, WritesBeforeAFailureStayDone) {
+int syncs = 0;
+int countedSync(int fd) {
+    ++syncs;
+    return ::fsync(fd);
+}
+
+// Restores the system calls a test replaced, however it ends.
+class KeptCalls {
+public:
+    ~KeptCalls() {
+        detail::writeCall = write_;
+        detail::syncCall = sync_;
+    }
+
+private:
+    detail::WriteCall write_ = detail::writeCall;
+    detail::SyncCall sync_ = detail::syncCall;
+};
+
+// A large config.ini made every key of the exit rewrite and flush the whole file: the save is
+// one rewrite, so its cost is one read and one flush of the file whatever its size.
+TEST_F(ConfigFile, TheSaveRewritesTheFileOnce) {
+    const QByteArray before = "[Form]\r\nWinLeft=1\r\n[other]\r\n" + QByteArray(4096, ';') +
+                              "\r\n[txt]\r\nfont_name=Tahoma\r\n";
+    put(before);
     load();
-    const detail::WriteCall saved = detail::writeCall;
-    // The ten [Form] keys go through; the first [txt] key fails.
-    writesLeft = 10;
-    detail::writeCall = &failAfterSomeWrites;
-    EXPECT_THROW(save(), AppError);
-    detail::writeCall = saved;
-    EXPECT_EQ(contents(), kFirstExitFile.first(kFirstExitFile.indexOf("[txt]")));
-    EXPECT_FALSE(streamsReleased());
-    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
-              QStringList{QLatin1String(kConfigFileName)});
+    const KeptCalls kept;
+    syncs = 0;
+    detail::syncCall = &countedSync;
+    save();
+    EXPECT_EQ(syncs, 1) << "each write reached the disk on its own";
+    // The bytes the writes one by one give: each key in its place, the others kept.
+    EXPECT_EQ(contents(),
+              "[Form]\r\nWinLeft=1\r\nWinTop=272\r\nWinHeight=669\r\nWinWidth=891\r\n"
+              "WinState=wsNormal\r\nPan_logs_View=0\r\nPan_edit_logs_View=0\r\n"
+              "Pan_logs_percent=14\r\nPan_edit_logs_percent=49\r\nPathDir_log=\r\n[other]\r\n" +
+                  QByteArray(4096, ';') +
+                  "\r\n[txt]\r\nfont_name=Tahoma\r\ncolor_clan=0\r\ncolor_privat=0\r\n"
+                  "color_group=0\r\ncolor_say=0\r\ncolor_info=0\r\ncolor_system=0\r\n"
+                  "color_war=0\r\ncolor_magic=0\r\n");
+    EXPECT_TRUE(streamsReleased());
+}
+
+// A failure anywhere in the save (the first byte, part-way, the flush) leaves the file as it
+// was, never some keys of this run beside some of the last; the streams stay and no other
+// file is left beside it.
+TEST_F(ConfigFile, AFailedSaveLeavesTheFileAsItWas) {
+    const QByteArray before = "[Form]\r\nWinLeft=77\r\nPathDir_log=C:\\old\\\r\n[txt]\r\n";
+    for (const int allowed : {0, 1, 3, 1000}) {
+        SCOPED_TRACE(allowed);
+        put(before);
+        state_ = ViewerState();
+        state_.filteredText = std::make_unique<MemoryStream>();
+        state_.renderedRtf = std::make_unique<MemoryStream>();
+        load();
+        state_.logDir = QStringLiteral("/new/");
+        const KeptCalls kept;
+        writesLeft = allowed;
+        detail::writeCall = &failAfterSomeWrites;
+        if (allowed == 1000) {
+            // Every write goes through; the flush fails.
+            detail::syncCall = [](int) {
+                errno = EIO;
+                return -1;
+            };
+        }
+        EXPECT_THROW(save(), AppError);
+        EXPECT_EQ(contents(), before);
+        EXPECT_FALSE(streamsReleased());
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QLatin1String(kConfigFileName)});
+    }
 }
 
 }  // namespace

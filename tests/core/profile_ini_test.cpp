@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -351,6 +352,116 @@ TEST_F(ProfileIniTest, GarbageNeverBreaksReadingOrWriting) {
     ini_.writeInteger("s2500", "k", 7);
     EXPECT_EQ(ini_.readInteger("s2500", "k", -1), 7);
     EXPECT_EQ(contents().size(), thousands.size() - 3);
+}
+
+// Writes put on the disk together leave the bytes the same writes leave one by one, whatever
+// the file holds: sections added by an earlier write and found by a later one, keys added
+// after a last line without a line end, a key written twice, other letter case, values that
+// make lines of their own.
+TEST_F(ProfileIniTest, WritesTogetherLeaveWhatTheyLeaveOneByOne) {
+    using Writes = std::vector<ProfileIniWrites::Write>;
+    const Writes exit = {
+        {"Form", "WinLeft", "5"},         {"Form", "WinTop", "272"},
+        {"Form", "WinState", "wsNormal"}, {"Form", "PathDir_log", "C:\\logs\\"},
+        {"txt", "color_clan", "255"},     {"txt", "font_name", "Arial"},
+    };
+    const Writes tangled = {
+        {"b", "n", "1"}, {"a", "k", "2"},   {"B", "N", "3"}, {"a", "new", "4"},
+        {"c", "x", "5"}, {"a", "K", "6"},   {"c", "y", ""},  {"txt", "font_name", "\xc0"},
+        {"b", "m", "7"}, {"A", "NEW", "8"},
+    };
+    const Writes lineMaking = {
+        {"a", "k", "1\r\n[b]\r\nn=9"}, {"b", "n", "2"}, {"a", "j", "3\n"}, {"b", "m", "4"}};
+    const Writes oddNames = {{" a ", "k", "1"}, {"a", " k", "2"}, {"a]", "k", "3"},
+                             {"a", "[k", "4"},  {"a", ";k", "5"}, {"a", "k=j", "6"},
+                             {"", "k", "7"},    {"a", "k", "8"}};
+    const QByteArray texts[] = {
+        {},
+        "[a]",
+        "[a]\r\nk=1",
+        "[a]\nk=1\n\n; note\n",
+        "; head\r\n[ A ]\r\n  K = 1 \r\n[a]\r\nk=dup\r\n[b]\r\n\r\n",
+        "[b]\r\nn=0\r\n[a]\r\nx\r\n[c\r\n;c\r\n   ",
+        "[Form]\rWinLeft=1\r[txt]\rfont_name=T\r",
+        "k=1\r\n[a]\r\n[[a]]\r\nk=2",
+        "[txt]\r\nfont_name=x\r\n[Form]\r\nWinState=wsMaximized\r\n\r\n",
+        "[a]\r\nk=1\r\n[b]\r\n;only a comment",
+    };
+    for (const Writes* writes : {&exit, &tangled, &lineMaking, &oddNames}) {
+        for (const QByteArray& text : texts) {
+            SCOPED_TRACE(::testing::PrintToString(text.toStdString()));
+            put(text);
+            for (const ProfileIniWrites::Write& w : *writes) {
+                ini_.writeString(w.section, w.key, w.value);
+            }
+            const QByteArray oneByOne = contents();
+
+            put(text);
+            ProfileIniWrites together(ini_);
+            for (const ProfileIniWrites::Write& w : *writes) {
+                together.writeString(w.section, w.key, w.value);
+            }
+            together.commit();
+            EXPECT_EQ(contents(), oneByOne);
+        }
+    }
+
+    // Random files of the pieces the rules turn on.
+    const char* const pieces[] = {"[a]", "[ A ]", "[b]",   "[c",         "k=1",  " K = 2 ",
+                                  "n=3", "x",     ";k=4",  "=",          "\r\n", "\n",
+                                  "\r",  "  ",    "[txt]", "font_name=y"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        QByteArray text;
+        const int count = static_cast<int>(random() % 14);
+        for (int i = 0; i < count; ++i) {
+            text += pieces[random() % std::size(pieces)];
+        }
+        SCOPED_TRACE(::testing::PrintToString(text.toStdString()));
+        const Writes& writes = round % 2 == 0 ? tangled : exit;
+        put(text);
+        for (const ProfileIniWrites::Write& w : writes) {
+            ini_.writeString(w.section, w.key, w.value);
+        }
+        const QByteArray oneByOne = contents();
+        put(text);
+        ProfileIniWrites together(ini_);
+        for (const ProfileIniWrites::Write& w : writes) {
+            together.writeString(w.section, w.key, w.value);
+        }
+        together.commit();
+        ASSERT_EQ(contents(), oneByOne);
+    }
+}
+
+// Nothing of the writes reaches the disk before commit(), and a failed commit leaves the file
+// as it was.
+TEST_F(ProfileIniTest, WritesTogetherReachTheDiskAtCommitOrNotAtAll) {
+    put("[a]\r\nk=1\r\n");
+    {
+        ProfileIniWrites writes(ini_);
+        writes.writeString("a", "k", "2");
+        writes.writeInteger("a", "j", 3);
+        writes.writeBool("b", "f", true);
+        EXPECT_EQ(contents(), "[a]\r\nk=1\r\n");
+        writes.commit();
+    }
+    EXPECT_EQ(contents(), "[a]\r\nk=2\r\nj=3\r\n[b]\r\nf=1\r\n");
+
+    ProfileIniWrites writes(ini_);
+    writes.writeString("a", "k", "9");
+    writes.writeString("c", "n", "1");
+    // The disk is full when the new file is written.
+    const detail::WriteCall saved = detail::writeCall;
+    detail::writeCall = [](int, const void*, std::size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    const QString failure = messageOf([&] { writes.commit(); });
+    detail::writeCall = saved;
+    EXPECT_EQ(failure, QStringLiteral("Unable to write to ") + iniPath());
+    EXPECT_EQ(contents(), "[a]\r\nk=2\r\nj=3\r\n[b]\r\nf=1\r\n");
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("config.ini")});
 }
 
 }  // namespace

@@ -204,6 +204,39 @@ TEST(TextSearchLargeTest, ThreadsFindWhatOneReaderFinds) {
     }
 }
 
+// One letter over a large log: every byte but the line ends matches. All of them are counted,
+// each can be gone to, and what they take stays within an eighth of the text, where one 64-bit
+// offset a match took eight times the text (a 300 MB log kept 3.5 GB while the bar was open).
+TEST(TextSearchLargeTest, OneLetterEverywhereKeepsItsMatchesCompact) {
+    RichDocument doc;
+    const QByteArray line = toCp1251(QStringLiteral("аАаАаАаАаАаАаАаАаАаАаАаАаАаАаАаАаАаАаАаАаАа"));
+    qsizetype letters = 0;
+    while (textEnd(doc) < 12 * 1024 * 1024) {
+        doc.appendText(line, TextFormat{});
+        doc.endParagraph(TextFormat{});
+        letters += line.size();
+    }
+    TextSearch search(doc, SearchPattern(u"а", false), doc.paragraphCount() / 3);
+    while (!search.step(doc, qsizetype{8} << 20)) {
+    }
+    const TextMatches& found = search.matches();
+    ASSERT_EQ(found.count(), letters);
+    // An eighth, a few dozen bytes for each 64 KiB of text, and the block the two lists
+    // share where the search began.
+    const qsizetype blocks = textEnd(doc) / 65536 + 1;
+    EXPECT_LE(found.memoryBytes(), textEnd(doc) / 8 + blocks * 128 + 8448)
+        << found.memoryBytes() << " bytes for " << textEnd(doc) << " bytes of text";
+    // Before and after the paragraph the search began in, and the last letter's.
+    for (const qsizetype paragraph : {qsizetype{0}, doc.paragraphCount() / 3,
+                                      doc.paragraphCount() / 3 + 1, doc.paragraphCount() - 2}) {
+        const qsizetype start = doc.paragraphStart(paragraph);
+        const qsizetype index = found.indexOf(start);
+        ASSERT_GE(index, 0) << "paragraph " << paragraph;
+        EXPECT_EQ(found.at(index), start);
+        EXPECT_EQ(found.lowerBound(start + 1), index + 1);
+    }
+}
+
 // --- The search a step at a time ------------------------------------------------------------
 
 std::vector<qsizetype> listed(const TextMatches& matches) {

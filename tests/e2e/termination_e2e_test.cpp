@@ -1,8 +1,9 @@
 // The real executable ended from outside its windows, as a logout (SIGTERM), Ctrl+C in its
 // terminal (SIGINT) or that terminal closed (SIGHUP) ends it: with the window shown, hidden in
 // the tray and under the settings dialog, it writes config.ini with what the player chose in
-// that run and exits with code 0. Where config.ini cannot be written it stays, with the error
-// box, until the player has dismissed the box and a later signal finds the file writable.
+// that run and exits with code 0, a box of the first showing open included. Where config.ini
+// cannot be written the first signal shows why and the program stays; a second one, or the
+// session's end, ends it without asking again.
 #include "e2e/e2e_support.h"
 #include "e2e/player_input.h"
 
@@ -115,56 +116,111 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndBySignalTest,
                                            Case{SIGHUP, Place::SettingsOpen}),
                          caseName);
 
-TEST(EndBySignal, AReadOnlyConfigKeepsTheProgramWithTheErrorBoxUntilALaterSignal) {
-    Display display;
-    ASSERT_TRUE(display.isOpen()) << "no X display";
-    ProgramFolder folder;
+// A config.ini the player may not write: the program runs as "nobody" where the tests run as
+// root, whom the file's rights bind.
+QByteArray readOnlyConfig(ProgramFolder& folder) {
     const QString configPath = folder.path(QStringLiteral("config.ini"));
     {
         QFile config(configPath);
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(config.open(QIODevice::WriteOnly));
         config.write("[Form]\r\nPathDir_log=\r\n");
     }
     const QByteArray nativeConfig = QFile::encodeName(configPath);
-    // As root the program runs as "nobody", whom the file's rights bind.
     if (::geteuid() == 0) {
         folder.handTo(65534, 65534);
-        ASSERT_EQ(::chown(nativeConfig.constData(), 65534, 65534), 0);
+        EXPECT_EQ(::chown(nativeConfig.constData(), 65534, 65534), 0);
     }
-    ASSERT_EQ(::chmod(nativeConfig.constData(), 0444), 0);
+    EXPECT_EQ(::chmod(nativeConfig.constData(), 0444), 0);
+    return "[Form]\r\nPathDir_log=\r\n";
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The first signal shows why config.ini cannot be written; a second one while that box is up
+// ends the program with exit code 0 and the file as it was, where each signal used to add a
+// box and the program never ended.
+TEST(EndBySignal, ASecondSignalWhileTheBoxOfAReadOnlyConfigIsUpEndsTheProgram) {
+    Display display;
+    ASSERT_TRUE(display.isOpen()) << "no X display";
+    ProgramFolder folder;
+    const QByteArray before = readOnlyConfig(folder);
+
+    auto program = folder.start();
+    const qint64 pid = program->processId();
+    ASSERT_TRUE(display.findWindow(pid, 30000)) << "the main window did not appear";
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    ASSERT_TRUE(display.findWindowTitled(pid, kBoxTitle, 20000)) << "no error box";
+    EXPECT_EQ(program->state(), QProcess::Running);
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGINT), 0);
+    ASSERT_TRUE(program->waitForFinished(20000)) << "the second signal did not end the program";
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_EQ(fileBytes(folder.path(QStringLiteral("config.ini"))), before);
+}
+
+// The player reads the box and closes it: the program stays. Closing the window shows the box
+// again and keeps the program, as every close of the player's does; a signal then ends it
+// without asking again.
+TEST(EndBySignal, AfterTheBoxOfAReadOnlyConfigWasReadASignalEndsTheProgram) {
+    Display display;
+    ASSERT_TRUE(display.isOpen()) << "no X display";
+    ProgramFolder folder;
+    const QByteArray before = readOnlyConfig(folder);
 
     auto program = folder.start();
     const qint64 pid = program->processId();
     const auto window = display.findWindow(pid, 30000);
     ASSERT_TRUE(window) << "the main window did not appear";
 
+    auto readTheBox = [&] {
+        const auto box = display.findWindowTitled(pid, kBoxTitle, 20000);
+        ASSERT_TRUE(box) << "no error box";
+        ASSERT_TRUE(display.pressKey(*box, QStringLiteral("Return")));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return !display.findWindowTitled(pid, kBoxTitle, 0) && display.isViewable(*window);
+            },
+            10000))
+            << "the box did not go";
+        EXPECT_EQ(program->state(), QProcess::Running);
+    };
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
-    const auto box = display.findWindowTitled(pid, kBoxTitle, 20000);
-    ASSERT_TRUE(box) << "no error box";
-    // A second request while the box is up: the box stays, and so does the program.
-    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGINT), 0);
-    EXPECT_TRUE(display.isViewable(*box));
-    EXPECT_EQ(program->state(), QProcess::Running);
-    EXPECT_TRUE(display.isViewable(*window));
+    readTheBox();
+    display.requestClose(*window);
+    readTheBox();
 
-    // The player reads it and presses Enter: the window stays.
-    ASSERT_TRUE(display.pressKey(*box, QStringLiteral("Return")));
-    ASSERT_TRUE(waitFor(
-        [&] { return !display.findWindowTitled(pid, kBoxTitle, 0) && display.isViewable(*window); },
-        10000))
-        << "the box did not go";
-    EXPECT_EQ(program->state(), QProcess::Running);
-    EXPECT_EQ(fileLines(configPath),
-              (QStringList{QStringLiteral("[Form]"), QStringLiteral("PathDir_log=")}));
-
-    // Once the file may be written, the next signal ends the program.
-    ASSERT_EQ(::chmod(nativeConfig.constData(), 0644), 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGHUP), 0);
     ASSERT_TRUE(program->waitForFinished(20000)) << "the later signal did not end the program";
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0);
-    EXPECT_EQ(keyValue(fileLines(configPath), QStringLiteral("WinState")),
-              QStringLiteral("wsNormal"));
+    EXPECT_EQ(fileBytes(folder.path(QStringLiteral("config.ini"))), before);
+}
+
+// A box of the first showing is up before the event loop runs: temp.rtf cannot be made. The
+// signal closes it and the program saves and ends, where it used to spin at a full core for
+// good and drop every later signal.
+TEST(EndBySignal, ASignalUnderABoxOfTheFirstShowingSavesAndEnds) {
+    Display display;
+    ASSERT_TRUE(display.isOpen()) << "no X display";
+    ProgramFolder folder;
+    ASSERT_TRUE(QDir(folder.path(QString())).mkdir(QStringLiteral("temp.rtf")));
+
+    auto program = folder.start();
+    const qint64 pid = program->processId();
+    ASSERT_TRUE(display.findWindowTitled(pid, kBoxTitle, 30000)) << "no error box";
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    ASSERT_TRUE(program->waitForFinished(20000)) << "the signal did not end the program";
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_EQ(
+        keyValue(fileLines(folder.path(QStringLiteral("config.ini"))), QStringLiteral("WinState")),
+        QStringLiteral("wsNormal"));
 }
 
 // The desktop's session manager: tests/support/session_manager.cpp, driven by lines.
@@ -270,6 +326,41 @@ TEST(EndBySession, TheLogoutsSaveWritesConfigAndItsEndEndsTheProgram) {
     config = fileLines(configPath);
     EXPECT_EQ(keyValue(config, QStringLiteral("WinWidth")), QString::number(chosen.width()));
     EXPECT_EQ(keyValue(config, QStringLiteral("WinState")), QStringLiteral("wsNormal"));
+}
+
+// A logout where config.ini cannot be written (a folder has its name): the session's save
+// shows why, the player reads it, and the session's end ends the program all the same,
+// where the close it made used to show the box again and keep the program.
+TEST(EndBySession, TheSessionsEndEndsTheProgramWhereConfigCannotBeWritten) {
+    Display display;
+    ASSERT_TRUE(display.isOpen()) << "no X display";
+    SessionManager manager;
+    ASSERT_FALSE(manager.address().isEmpty());
+    ProgramFolder folder;
+    ASSERT_TRUE(QDir(folder.path(QString())).mkdir(QStringLiteral("config.ini")));
+
+    auto program = folder.start(nullptr, manager.address());
+    const qint64 pid = program->processId();
+    ASSERT_TRUE(display.findWindow(pid, 30000)) << "the main window did not appear";
+    ASSERT_TRUE(manager.waitForLine(QStringLiteral("registered"), 20000))
+        << "the program did not join the session";
+
+    manager.send("save any");
+    const auto box = display.findWindowTitled(pid, kBoxTitle, 20000);
+    ASSERT_TRUE(box) << "no error box at the session's save";
+    ASSERT_TRUE(display.pressKey(*box, QStringLiteral("Return")));
+    // Qt tells the session a save failed only by cancelling the logout, which the program
+    // does not ask for: it reports the save done.
+    ASSERT_TRUE(manager.waitForLine(QStringLiteral("save-done 1"), 20000))
+        << "the program did not answer the session's save";
+    EXPECT_EQ(program->state(), QProcess::Running);
+
+    manager.send("die");
+    ASSERT_TRUE(program->waitForFinished(20000)) << "the session's end did not end the program";
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
+    EXPECT_TRUE(QFileInfo(folder.path(QStringLiteral("config.ini"))).isDir());
+    EXPECT_FALSE(display.findWindowTitled(pid, kBoxTitle, 0)) << "a second box was shown";
 }
 
 }  // namespace

@@ -469,25 +469,19 @@ TEST_F(HostileLogsTest, AFileFarLargerThanMemoryEndsInTheErrorBox) {
 
 // --- Faults at exit -------------------------------------------------------------------------
 
-// Fails the writes from the failAt-th call on; that call still writes half of its bytes, as a
-// disk that fills up in the middle of a write. The content of config.ini just before the
-// failing call is kept to compare with.
-int writeCalls = 0;
-int failAt = 0;
-QString watchedConfig;
-QByteArray configBeforeFailure;
-
+// Fails the writes from the first call on; that call still writes half of its bytes, as a
+// disk that fills up in the middle of a write.
 ssize_t diskFillingUp(int fd, const void* data, std::size_t size) {
-    ++writeCalls;
-    if (writeCalls < failAt) {
-        return ::write(fd, data, size);
+    static int calls = 0;
+    if (++calls == 1 && size > 1) {
+        return ::write(fd, data, size / 2);
     }
-    if (writeCalls == failAt) {
-        configBeforeFailure = readBytes(watchedConfig);
-        if (size > 1) {
-            return ::write(fd, data, size / 2);
-        }
-    }
+    errno = ENOSPC;
+    return -1;
+}
+
+// A full disk that shows only when the written bytes are flushed to it.
+int flushFindingTheDiskFull(int) {
     errno = ENOSPC;
     return -1;
 }
@@ -495,14 +489,15 @@ ssize_t diskFillingUp(int fd, const void* data, std::size_t size) {
 enum class ExitFault {
     ReadOnlyConfig,
     ProgramFolderDeleted,
-    DiskFullAtFirstWrite,
-    DiskFullAtSixthWrite
+    DiskFullWhileWriting,
+    DiskFullAtTheFlush
 };
 
 class ExitFaultTest : public MainWindowTest, public ::testing::WithParamInterface<ExitFault> {
 protected:
     void TearDown() override {
         detail::writeCall = &::write;
+        detail::syncCall = &::fsync;
         MainWindowTest::TearDown();
     }
     void SetUp() override {
@@ -540,15 +535,15 @@ TEST_P(ExitFaultTest, TheErrorBoxShowsAndTheProgramStaysOpenWithConfigWhole) {
             ASSERT_TRUE(QDir(appDir()).removeRecursively());
             closed = window->close();
             break;
-        case ExitFault::DiskFullAtFirstWrite:
-        case ExitFault::DiskFullAtSixthWrite:
-            writeCalls = 0;
-            failAt = fault == ExitFault::DiskFullAtFirstWrite ? 1 : 6;
-            watchedConfig = configPath();
-            configBeforeFailure.clear();
+        case ExitFault::DiskFullWhileWriting:
             detail::writeCall = &diskFillingUp;
             closed = window->close();
             detail::writeCall = &::write;
+            break;
+        case ExitFault::DiskFullAtTheFlush:
+            detail::syncCall = &flushFindingTheDiskFull;
+            closed = window->close();
+            detail::syncCall = &::fsync;
             break;
     }
 
@@ -559,21 +554,12 @@ TEST_P(ExitFaultTest, TheErrorBoxShowsAndTheProgramStaysOpenWithConfigWhole) {
     EXPECT_TRUE(state.filteredText);
     EXPECT_TRUE(state.renderedRtf);
 
-    // config.ini is never left half written: it is the file before the failed write.
-    switch (fault) {
-        case ExitFault::ReadOnlyConfig:
-        case ExitFault::DiskFullAtFirstWrite:
-            EXPECT_EQ(readBytes(configPath()), original);
-            break;
-        case ExitFault::ProgramFolderDeleted:
-            EXPECT_FALSE(QFileInfo::exists(appDir()));
-            break;
-        case ExitFault::DiskFullAtSixthWrite:
-            EXPECT_NE(configBeforeFailure, original);
-            EXPECT_EQ(readBytes(configPath()), configBeforeFailure);
-            EXPECT_TRUE(configBeforeFailure.startsWith("; settings kept by hand\r\n[Form]\r\n"));
-            EXPECT_TRUE(configBeforeFailure.endsWith("[Other]\r\nmine=1\r\n"));
-            break;
+    // config.ini is never left half written, nor with some keys of this run: it is the file
+    // as it was before the exit.
+    if (fault == ExitFault::ProgramFolderDeleted) {
+        EXPECT_FALSE(QFileInfo::exists(appDir()));
+    } else {
+        EXPECT_EQ(readBytes(configPath()), original);
     }
     if (fault != ExitFault::ProgramFolderDeleted) {
         EXPECT_EQ(QDir(appDir()).entryList(QDir::Files | QDir::Hidden | QDir::System),
@@ -597,18 +583,18 @@ TEST_P(ExitFaultTest, TheErrorBoxShowsAndTheProgramStaysOpenWithConfigWhole) {
 INSTANTIATE_TEST_SUITE_P(Faults, ExitFaultTest,
                          ::testing::Values(ExitFault::ReadOnlyConfig,
                                            ExitFault::ProgramFolderDeleted,
-                                           ExitFault::DiskFullAtFirstWrite,
-                                           ExitFault::DiskFullAtSixthWrite),
+                                           ExitFault::DiskFullWhileWriting,
+                                           ExitFault::DiskFullAtTheFlush),
                          [](const ::testing::TestParamInfo<ExitFault>& param) {
                              switch (param.param) {
                                  case ExitFault::ReadOnlyConfig:
                                      return "ReadOnlyConfig";
                                  case ExitFault::ProgramFolderDeleted:
                                      return "ProgramFolderDeleted";
-                                 case ExitFault::DiskFullAtFirstWrite:
-                                     return "DiskFullAtFirstWrite";
-                                 case ExitFault::DiskFullAtSixthWrite:
-                                     return "DiskFullAtSixthWrite";
+                                 case ExitFault::DiskFullWhileWriting:
+                                     return "DiskFullWhileWriting";
+                                 case ExitFault::DiskFullAtTheFlush:
+                                     return "DiskFullAtTheFlush";
                              }
                              return "?";
                          });

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTranslator>
 
 #include <optional>
@@ -243,6 +244,71 @@ TEST_F(LogFolderNamesTest, ALongNameOrFolderLeavesTheWindowAsWideAsItWas) {
     EXPECT_TRUE(
         readBytes(appDir() + QStringLiteral("config.ini")).contains("\r\nWinWidth=600\r\n"));
     removeNativeFiles(QFile::encodeName(folder));
+}
+
+// Names with control characters, as an archive or a script can make them: each is one row
+// of the tree, of a plain name's height, showing which character it holds, and the status
+// pane names it so too; a click opens it by its real name, and the save dialog proposes that
+// name, under which the save is made.
+TEST_F(LogFolderNamesTest, ControlCharactersInANameShowAndTheRealNameOpensAndSaves) {
+    struct Odd {
+        QByteArray name;
+        QString shown;
+    };
+    const Odd odds[] = {
+        {"two\nlines.log", QStringLiteral("two\\nlines.log")},
+        {"tab\tcut.log", QStringLiteral("tab\\tcut.log")},
+        {"cr\rmid.log", QStringLiteral("cr\\rmid.log")},
+        {"esc\x1b\x7f.log", QStringLiteral("esc\\033\\177.log")},
+        {"\xcb\xee\xe3\t1251.log", QStringLiteral("Лог\\t1251.log")},
+    };
+    for (const Odd& odd : odds) {
+        put(odd.name, "<say> " + odd.name.toHex() + "\r\n");
+    }
+    startActiveWithLogDir();
+    EXPECT_EQ(tree()->topLevelItemCount(), 3 + static_cast<int>(std::size(odds)));
+    const int rowHeight = tree()->visualItemRect(nodeShowing(latinLog().text)).height();
+    QTemporaryDir saves;
+    ASSERT_TRUE(saves.isValid());
+    for (const Odd& odd : odds) {
+        SCOPED_TRACE(odd.name.toHex().toStdString());
+        QTreeWidgetItem* row = nodeShowing(odd.shown);
+        ASSERT_NE(row, nullptr) << "no row shows " << odd.shown.toStdString();
+        EXPECT_EQ(tree()->visualItemRect(row).height(), rowHeight);
+
+        clickNode(row);
+        EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : errors[0].toStdString());
+        EXPECT_EQ(state.selectedFileName, fileNameText(odd.name));
+        EXPECT_EQ(state.selectedFilePath, nativeLogDir() + odd.name);
+        EXPECT_EQ(pane("RzStatusPane2"), QStringLiteral(" Выбран - ") + odd.shown + u' ');
+        EXPECT_EQ(shownLines(), QStringList{QString::fromLatin1(odd.name.toHex())});
+
+        const QString target = saves.path() + u'/' + fileNameText(odd.name);
+        dialogs->saveFiles.push(target);
+        clickItem("Save_file");
+        ASSERT_FALSE(dialogs->saveRequests.empty());
+        EXPECT_EQ(dialogs->saveRequests.back().fileName, fileNameText(odd.name));
+        EXPECT_EQ(readBytes(target), "<say> " + odd.name.toHex() + "\r\n");
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// A log folder with a line break in its name, chosen in the folder dialog, is shown on one
+// line in its status pane, and its logs open.
+TEST_F(LogFolderNamesTest, AFolderWithAControlCharacterShowsInOneLine) {
+    const QString folder = logDir() + QStringLiteral("game\nlogs");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    writeBytes(folder + QStringLiteral("/a.log"), "<say> inside\r\n");
+    startActive("[Form]\r\n");
+    dialogs->folders.push(folder);
+    clickItem("Open_dir");
+    EXPECT_EQ(pane("RzStatusPane3"), logDir() + QStringLiteral("game\\nlogs/"));
+    EXPECT_EQ(state.logDir, folder + u'/');
+    clickNode(nodeShowing(QStringLiteral("a.log")));
+    EXPECT_EQ(shownLines(), QStringList{QStringLiteral("inside")});
+    EXPECT_TRUE(errors.empty());
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/a.log")));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
 }
 
 // A folder written into config.ini by hand, without its trailing separator.

@@ -1,8 +1,9 @@
 // Requests to end from outside the windows: SIGTERM, SIGINT and SIGHUP raised in the test's own
 // process reach the main window through the event loop and close it as the window manager's
-// close request does, with the window shown, in the tray, or under a modal dialog; a second
-// request while a close is under way changes nothing. And the session's end writes config.ini
-// and leaves the program running.
+// close request does, with the window shown, in the tray, or under a modal dialog or box, that
+// of the first showing included. Where config.ini cannot be written, a request while its box is
+// up, or after it was shown, ends the program without asking again. And the session's save
+// writes config.ini and leaves the program running; its end ends it.
 #include "dialogs/about_dialog.h"
 #include "dialogs/color_edit.h"
 #include "main_window_fixture.h"
@@ -368,6 +369,19 @@ TEST_F(EndOnSignalTest, NestedModalsAreCancelledInnermostFirstBeforeTheClose) {
     EXPECT_TRUE(config().contains("color_clan=0\r\n")) << config().toStdString();
 }
 
+// Counts the error boxes shown for real.
+class BoxWatch : public QObject {
+public:
+    int shown = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched) != nullptr) {
+            ++shown;
+        }
+        return false;
+    }
+};
+
 // How the first close starts: by a signal, by the window manager, by "Выход".
 struct FirstClose {
     const char* name;
@@ -378,45 +392,56 @@ void PrintTo(const FirstClose& first, std::ostream* out) {
     *out << first.name;
 }
 
-class SecondRequestTest : public EndOnSignalTest,
+// config.ini cannot be written.
+class FailedWriteTest : public EndOnSignalTest {
+protected:
+    // A folder where config.ini should be: no write can succeed, as root either.
+    void makeConfigUnwritable() { ASSERT_TRUE(QDir(appDir()).mkdir(QStringLiteral("config.ini"))); }
+
+    // Waits until the program has ended without writing config.ini: the window gone, the
+    // work streams kept (they go only with a written file).
+    ::testing::AssertionResult endedWithoutTheWrite() {
+        if (!QTest::qWaitFor([&] { return window->hasEnded() && !window->isVisible(); }, 5000)) {
+            return ::testing::AssertionFailure() << "the program did not end";
+        }
+        if (!QFileInfo(configPath()).isDir()) {
+            return ::testing::AssertionFailure() << "config.ini changed";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    BoxWatch boxes;
+};
+
+class SecondRequestTest : public FailedWriteTest,
                           public ::testing::WithParamInterface<FirstClose> {};
 
-TEST_P(SecondRequestTest, ASignalDuringAFailedCloseChangesNothingALaterOneEnds) {
+// The box of the failed write is up when the signal comes: it is cancelled, and the program
+// ends without asking again, instead of adding a box at every signal and never ending.
+TEST_P(SecondRequestTest, ASignalWhileTheBoxOfAFailedCloseIsUpEndsTheProgram) {
     start();
     listen();
-    // A folder where config.ini should be: no write can succeed, as root either.
-    ASSERT_TRUE(QDir(appDir()).mkdir(QStringLiteral("config.ini")));
-    QSignalSpy received(signals_.get(), &TerminationSignals::received);
-    bool secondSeen = false;
-    setErrorBoxHandler([&](const QString&, const QString& text) {
-        errors.push_back(text);
-        if (errors.size() == 1) {
-            // The box is up: another signal comes and is taken from the loop.
-            EXPECT_TRUE(window->closeUnderWay());
-            ASSERT_EQ(::raise(SIGTERM), 0);
-            secondSeen = received.wait(5000);
-            QCoreApplication::processEvents();
-        }
+    makeConfigUnwritable();
+    setErrorBoxHandler({});
+    qApp->installEventFilter(&boxes);
+    std::optional<int> result;
+    whenModal([&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr) << "no error box";
+        EXPECT_EQ(box->text(), QStringLiteral("Unable to write to ") + configPath() + u'.');
+        QObject::connect(box, &QDialog::finished, [&result](int code) { result = code; });
+        ASSERT_EQ(::raise(SIGTERM), 0);
     });
 
     (this->*GetParam().close)();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.empty(); }, 5000));
-    EXPECT_TRUE(secondSeen) << "the second signal did not arrive while the box was up";
-    // Nothing that was queued may run once the box is gone either.
+    ASSERT_TRUE(endedWithoutTheWrite());
+    qApp->removeEventFilter(&boxes);
+    EXPECT_TRUE(result.has_value()) << "the box was not cancelled";
+    EXPECT_EQ(boxes.shown, 1);
+    // Nothing that was queued may run once it has ended either.
     QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0], QStringLiteral("Unable to write to ") + configPath() + u'.');
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_FALSE(window->closeUnderWay());
-    EXPECT_TRUE(state.filteredText);
-
-    // Once the box is gone a new signal tries again, and ends the program where it can.
-    ASSERT_TRUE(QDir(appDir()).rmdir(QStringLiteral("config.ini")));
-    errors.clear();
-    watch.closes.clear();
-    ASSERT_EQ(::raise(SIGHUP), 0);
-    ASSERT_TRUE(ended());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(boxes.shown, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Closes, SecondRequestTest,
@@ -426,6 +451,185 @@ INSTANTIATE_TEST_SUITE_P(Closes, SecondRequestTest,
                          [](const ::testing::TestParamInfo<FirstClose>& p) {
                              return std::string(p.param.name);
                          });
+
+// After the box was shown and read, the window's own close shows it again and keeps the
+// program, every time; a request then ends the program, with config.ini written where it can
+// be by then and left as it is where it cannot.
+struct AfterTheBox {
+    const char* name;
+    void (EndOnSignalTest::*firstClose)();
+    bool writableAtTheRequest;
+};
+
+void PrintTo(const AfterTheBox& after, std::ostream* out) {
+    *out << after.name;
+}
+
+class RequestAfterTheBoxWhereTest : public FailedWriteTest,
+                                    public ::testing::WithParamInterface<AfterTheBox> {};
+
+TEST_P(RequestAfterTheBoxWhereTest, EndsTheProgram) {
+    const AfterTheBox& c = GetParam();
+    start();
+    listen();
+    makeConfigUnwritable();
+    (this->*c.firstClose)();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.empty() && !window->closeUnderWay(); }, 5000));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(state.filteredText);
+
+    // The player closes the window again: the box again, and the program stays.
+    closeWindow();
+    EXPECT_EQ(errors.size(), 2u);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->hasEnded());
+
+    if (c.writableAtTheRequest) {
+        ASSERT_TRUE(QDir(appDir()).rmdir(QStringLiteral("config.ini")));
+    }
+    errors.clear();
+    watch.closes.clear();
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    if (c.writableAtTheRequest) {
+        ASSERT_TRUE(ended());
+        EXPECT_TRUE(config().contains("WinState=wsNormal\r\n"));
+    } else {
+        ASSERT_TRUE(endedWithoutTheWrite());
+    }
+    EXPECT_TRUE(errors.empty()) << "the request showed the box again";
+    EXPECT_TRUE(window->hasEnded());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closes, RequestAfterTheBoxWhereTest,
+    ::testing::Values(AfterTheBox{"SignalStillUnwritable", &EndOnSignalTest::raiseInt, false},
+                      AfterTheBox{"WindowCloseStillUnwritable", &EndOnSignalTest::closeWindow,
+                                  false},
+                      AfterTheBox{"ExitStillUnwritable", &EndOnSignalTest::chooseExit, false},
+                      AfterTheBox{"SignalWritableAgain", &EndOnSignalTest::raiseInt, true},
+                      AfterTheBox{"ExitWritableAgain", &EndOnSignalTest::chooseExit, true}),
+    [](const ::testing::TestParamInfo<AfterTheBox>& p) { return std::string(p.param.name); });
+
+// The session's end reaches the program as a quit it did not ask for: what is open is
+// cancelled and the program ends, with config.ini written where it can be, and even where it
+// cannot once its box was shown (the session saved first and the player was told there).
+TEST_F(FailedWriteTest, TheSessionsEndEndsTheProgram) {
+    start();
+    SettingsDialog settings(state, *window, window.get());
+    AboutDialog about(window.get());
+    window->setDialogs(&settings, &about);
+    listen();
+    std::optional<int> result;
+    whenModal([&] {
+        QObject::connect(&settings, &QDialog::finished, [&result](int code) { result = code; });
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+    });
+    chooseSettings();
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_TRUE(config().contains("font_name=Arial\r\n"));
+}
+
+TEST_F(FailedWriteTest, TheSessionsEndAfterAFailedSaveEndsWithoutTheWrite) {
+    start();
+    listen();
+    makeConfigUnwritable();
+    window->saveForSessionEnd([] { return true; });
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(window->isVisible());
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    ASSERT_TRUE(endedWithoutTheWrite());
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+// Why the welcome document cannot pass through its file: the place the first showing finds.
+struct FirstShowingFault {
+    const char* name;
+    // Makes the fault in the program folder and gives the folders of the run.
+    ProgramFolders (*make)(const QString& appDir);
+    const char* shownPath;  // the file the box names, under the program folder
+};
+
+void PrintTo(const FirstShowingFault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
+class EndOnSignalUnderAFirstBoxTest : public EndOnSignalTest,
+                                      public ::testing::WithParamInterface<FirstShowingFault> {};
+
+// A box of the first showing is up before the event loop runs, at the same loop level the
+// loop will have: the signal cancels it, and the program saves and ends as under every other
+// box, instead of waiting for that level to drop for good.
+TEST_P(EndOnSignalUnderAFirstBoxTest, TheBoxIsCancelledAndTheProgramEnds) {
+    const ProgramFolders made = GetParam().make(appDir());
+    signals_ = std::make_unique<TerminationSignals>();
+    ASSERT_TRUE(signals_->isListening());
+    QObject::connect(signals_.get(), &TerminationSignals::received, qApp, [this] {
+        if (window) {
+            window->endOnRequest();
+        }
+    });
+    setErrorBoxHandler({});
+    QString shownText;
+    std::optional<int> result;
+    whenModal([&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr) << "no error box";
+        shownText = box->text();
+        QObject::connect(box, &QDialog::finished, [&result](int code) { result = code; });
+        ASSERT_EQ(::raise(SIGTERM), 0);
+    });
+    // As the program starts: the window made, then shown before the event loop runs.
+    MainWindowOptions options;
+    options.folders = made;
+    options.fileDialogs = std::make_unique<ScriptedDialogs>();
+    options.notificationArea = NotificationArea::DoubleClicks;
+    window = std::make_unique<MainWindow>(state, std::move(options));
+    window->installEventFilter(&watch);
+    window->showAtStart();
+    EXPECT_TRUE(shownText.startsWith(QStringLiteral("Cannot create file \"") + appDir() +
+                                     QLatin1String(GetParam().shownPath) + QStringLiteral("\".")))
+        << shownText.toStdString();
+    EXPECT_TRUE(result.has_value()) << "the box was not cancelled";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.closes.empty() && window->hasEnded(); }, 5000))
+        << "the program did not end";
+    EXPECT_FALSE(window->isVisible());
+    const QByteArray saved = readBytes(made.configDir + QStringLiteral("config.ini"));
+    EXPECT_TRUE(saved.contains("WinState=wsNormal\r\n")) << saved.toStdString();
+
+    // A later signal finds nothing to do and nothing runs on.
+    QSignalSpy received(signals_.get(), &TerminationSignals::received);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(received.wait(5000));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(watch.closes.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, EndOnSignalUnderAFirstBoxTest,
+    ::testing::Values(
+        FirstShowingFault{"TempRtfIsAFolder",
+                          [](const QString& dir) {
+                              EXPECT_TRUE(QDir(dir).mkdir(QStringLiteral("temp.rtf")));
+                              return ProgramFolders::portable(dir);
+                          },
+                          "temp.rtf"},
+        // Installed: the welcome folder's place in the runtime folder is taken by a file.
+        FirstShowingFault{"WelcomeFolderIsAFile",
+                          [](const QString& dir) {
+                              writeBytes(dir + QStringLiteral("brevolta"), "x");
+                              ProgramFolders folders = ProgramFolders::portable(dir);
+                              folders.configDir = dir + QStringLiteral("config/");
+                              folders.welcomeDir = dir + QStringLiteral("brevolta/");
+                              folders.makeFoldersOnWrite = true;
+                              return folders;
+                          },
+                          "brevolta/temp.rtf"}),
+    [](const ::testing::TestParamInfo<FirstShowingFault>& p) { return std::string(p.param.name); });
 
 // The session's end asks first: config.ini is written as at an exit, and the program goes on.
 TEST_F(EndOnSignalTest, TheSessionsEndWritesConfigAndTheProgramGoesOn) {

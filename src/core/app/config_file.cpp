@@ -72,13 +72,10 @@ void loadSettings(ViewerState& state, const ProfileIni& ini, LayoutHost& host) {
 
 void writeSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host) {
     MyVariant& layout = state.winLayout;
-    switch (host.windowShowState()) {
+    const WindowShowState showState = host.windowShowState();
+    switch (showState) {
         case WindowShowState::Normal:
             layout.winState = kWsNormal.toByteArray();
-            ini.writeInteger(kForm, "WinLeft", host.windowLeft());
-            ini.writeInteger(kForm, "WinTop", host.windowTop());
-            ini.writeInteger(kForm, "WinHeight", layout.winHeight);
-            ini.writeInteger(kForm, "WinWidth", layout.winWidth);
             break;
         case WindowShowState::Maximized:
             layout.winState = kWsMaximized.toByteArray();
@@ -87,25 +84,37 @@ void writeSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host) 
             layout.winState = kWsMinimized.toByteArray();
             break;
     }
-    ini.writeString(kForm, "WinState", layout.winState);
+    // Every key in one rewrite of the file: a failure, or the program killed part-way, leaves
+    // the file as it was instead of some keys of this run and some of the last.
+    ProfileIniWrites writes(ini);
+    if (showState == WindowShowState::Normal) {
+        if (host.windowPositionKnown()) {
+            writes.writeInteger(kForm, "WinLeft", host.windowLeft());
+            writes.writeInteger(kForm, "WinTop", host.windowTop());
+        }
+        writes.writeInteger(kForm, "WinHeight", layout.winHeight);
+        writes.writeInteger(kForm, "WinWidth", layout.winWidth);
+    }
+    writes.writeString(kForm, "WinState", layout.winState);
 
-    ini.writeBool(kForm, "Pan_logs_View", host.splitterCollapsed(SplitterId::Logs));
-    ini.writeBool(kForm, "Pan_edit_logs_View", host.splitterCollapsed(SplitterId::EditLogs));
-    ini.writeInteger(kForm, "Pan_logs_percent", host.splitterPercent(SplitterId::Logs));
-    ini.writeInteger(kForm, "Pan_edit_logs_percent", host.splitterPercent(SplitterId::EditLogs));
+    writes.writeBool(kForm, "Pan_logs_View", host.splitterCollapsed(SplitterId::Logs));
+    writes.writeBool(kForm, "Pan_edit_logs_View", host.splitterCollapsed(SplitterId::EditLogs));
+    writes.writeInteger(kForm, "Pan_logs_percent", host.splitterPercent(SplitterId::Logs));
+    writes.writeInteger(kForm, "Pan_edit_logs_percent", host.splitterPercent(SplitterId::EditLogs));
 
-    ini.writeString(kForm, "PathDir_log", toCp1251(state.logDir));
+    writes.writeString(kForm, "PathDir_log", toCp1251(state.logDir));
 
     for (int i = 0; i < kColorSlotCount; ++i) {
-        ini.writeString(kTxt, kColorKeys[i], state.colors[static_cast<std::size_t>(i)]);
+        writes.writeString(kTxt, kColorKeys[i], state.colors[static_cast<std::size_t>(i)]);
     }
-    ini.writeString(kTxt, "font_name", toCp1251(state.messageFontName));
+    writes.writeString(kTxt, "font_name", toCp1251(state.messageFontName));
     if (state.followLogStored) {
-        ini.writeBool(kTxt, "follow_log", state.followLog);
+        writes.writeBool(kTxt, "follow_log", state.followLog);
     }
     if (state.viewZoomStored) {
-        ini.writeInteger(kTxt, "view_zoom", state.viewZoom);
+        writes.writeInteger(kTxt, "view_zoom", state.viewZoom);
     }
+    writes.commit();
 }
 
 void saveSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host) {

@@ -25,6 +25,9 @@ public:
 
     virtual WindowShowState windowShowState() const = 0;
     virtual void setWindowShowState(WindowShowState state) = 0;
+    // Whether the window system tells and takes the window's position (Wayland does
+    // neither): where it does not, the position keys are neither applied nor written.
+    virtual bool windowPositionKnown() const { return true; }
     // The frame's position on the screen.
     virtual int windowLeft() const = 0;
     virtual int windowTop() const = 0;
@@ -56,9 +59,10 @@ void loadSettings(ViewerState& state, const ProfileIni& ini, LayoutHost& host);
 // goes on. A failed write throws as saveSettings does.
 void writeSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host);
 
-// Writing, in SaveSettingsAndExit's order: every [Form] key, then every [txt] key, then the
-// work streams are released. A failed write throws ("Unable to write to <path>") and leaves
-// the rest undone, the streams included; the caller then does not end the program.
+// Writing, in SaveSettingsAndExit's order: every [Form] key, then every [txt] key, all in one
+// rewrite of the file, then the work streams are released. A failed write throws ("Unable to
+// write to <path>") and leaves the file as it was and the rest undone, the streams included;
+// the caller then does not end the program.
 void saveSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host);
 
 }  // namespace brevolta

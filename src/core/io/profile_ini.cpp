@@ -6,7 +6,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
 
@@ -152,42 +154,237 @@ QByteArray readForRewrite(const QString& path) {
     return readWholeFile(path);
 }
 
-QByteArray rewritten(const QByteArray& text, QByteArrayView section, QByteArrayView key,
-                     QByteArrayView value) {
+// Writes the key into the text, in place, as a write to the file would change it: the key's
+// line replaced, else the key added at the end of its section, else the section and the key
+// added at the end of the text.
+void rewrite(QByteArray& text, QByteArrayView section, QByteArrayView key, QByteArrayView value) {
     const KeyPlace place = locate(text, section, key);
-    const QByteArrayView all(text);
-    QByteArray out;
-    out.reserve(text.size() + section.size() + key.size() + value.size() + 8);
+    QByteArray line;
     if (place.keyFound) {
-        out.append(all.first(place.lineBegin));
-        out.append(place.fileKey);
-        out.append('=');
-        out.append(value);
-        out.append(all.sliced(place.lineEnd));
+        line.reserve(place.fileKey.size() + value.size() + 1);
+        line.append(place.fileKey);
+        line.append('=');
+        line.append(value);
+        text.replace(place.lineBegin, place.lineEnd - place.lineBegin, line);
     } else if (place.sectionFound) {
-        out.append(all.first(place.insertAt));
         if (!place.insertAfterLineEnd) {
-            out.append("\r\n", 2);
+            line.append("\r\n", 2);
         }
-        out.append(key);
-        out.append('=');
-        out.append(value);
-        out.append("\r\n", 2);
-        out.append(all.sliced(place.insertAt));
+        line.append(key);
+        line.append('=');
+        line.append(value);
+        line.append("\r\n", 2);
+        text.insert(place.insertAt, line);
     } else {
-        out.append(all);
-        if (!all.isEmpty() && all.back() != '\n' && all.back() != '\r') {
-            out.append("\r\n", 2);
+        if (!text.isEmpty() && text.back() != '\n' && text.back() != '\r') {
+            line.append("\r\n", 2);
         }
-        out.append('[');
-        out.append(section);
-        out.append("]\r\n", 3);
+        line.append('[');
+        line.append(section);
+        line.append("]\r\n", 3);
+        line.append(key);
+        line.append('=');
+        line.append(value);
+        line.append("\r\n", 2);
+        text.append(line);
+    }
+}
+
+// Whether a write can change no line of the text but the key's own: no line break anywhere,
+// a section name that reads back as itself between brackets, and a key that reads back as
+// itself before an "=". Any other write may make or unmake sections and keys for the writes
+// after it.
+bool touchesOnlyItsLine(const ProfileIniWrites::Write& w) {
+    auto oneLine = [](QByteArrayView t) { return !t.contains('\r') && !t.contains('\n'); };
+    return oneLine(w.section) && oneLine(w.key) && oneLine(w.value) && !w.section.contains(']') &&
+           QByteArrayView(w.section).trimmed() == QByteArrayView(w.section) && !w.key.isEmpty() &&
+           !w.key.contains('=') && QByteArrayView(w.key).trimmed() == QByteArrayView(w.key) &&
+           w.key.front() != ';' && w.key.front() != '[';
+}
+
+// A section the writes name, and what one pass over the text found of it and of their keys.
+struct SectionWrites {
+    struct Key {
+        QByteArray name;   // as the first write spelled it
+        QByteArray value;  // the last one written
+        bool inText = false;
+        // The key's first line in the section, without its line end, and the key as the
+        // file spells it.
+        qsizetype lineBegin = 0;
+        qsizetype lineEnd = 0;
+        QByteArrayView fileKey;
+    };
+    QByteArray name;  // as the first write spelled it
+    // The first section of the name in the text, and where its new keys go, as locate says.
+    bool inText = false;
+    qsizetype insertAt = 0;
+    std::vector<Key> keys;  // in the order of their first write
+
+    Key& key(QByteArrayView keyName) {
+        for (Key& k : keys) {
+            if (sameName(k.name, keyName)) {
+                return k;
+            }
+        }
+        Key& added = keys.emplace_back();
+        added.name = keyName.toByteArray();
+        return added;
+    }
+};
+
+// The writes' sections and keys found in one pass, line by line as locate reads them.
+void findInText(QByteArrayView text, std::vector<SectionWrites>& sections) {
+    const char* const data = text.data();
+    const qsizetype size = text.size();
+    SectionWrites* current = nullptr;
+    qsizetype pos = 0;
+    while (pos < size) {
+        const qsizetype begin = pos;
+        const void* lf = std::memchr(data + begin, '\n', static_cast<std::size_t>(size - begin));
+        qsizetype end = lf ? static_cast<const char*>(lf) - data : size;
+        if (const void* cr =
+                std::memchr(data + begin, '\r', static_cast<std::size_t>(end - begin))) {
+            end = static_cast<const char*>(cr) - data;
+        }
+        qsizetype next = end;
+        if (next < size) {
+            ++next;
+            if (data[end] == '\r' && next < size && data[next] == '\n') {
+                ++next;
+            }
+        }
+        pos = next;
+
+        const QByteArrayView content = text.sliced(begin, end - begin).trimmed();
+        if (content.isEmpty() || content.front() == ';') {
+            continue;
+        }
+        if (content.front() == '[') {
+            const qsizetype close = content.lastIndexOf(']');
+            if (close < 0) {
+                continue;
+            }
+            // Only the first section of a name counts.
+            current = nullptr;
+            const QByteArrayView name = content.sliced(1, close - 1).trimmed();
+            for (SectionWrites& s : sections) {
+                if (!s.inText && sameName(name, s.name)) {
+                    s.inText = true;
+                    s.insertAt = next;
+                    current = &s;
+                    break;
+                }
+            }
+            continue;
+        }
+        if (current == nullptr) {
+            continue;
+        }
+        if (const qsizetype equals = content.indexOf('='); equals >= 0) {
+            const QByteArrayView name = content.first(equals).trimmed();
+            for (SectionWrites::Key& k : current->keys) {
+                if (!k.inText && sameName(name, k.name)) {
+                    k.inText = true;
+                    k.lineBegin = begin;
+                    k.lineEnd = end;
+                    k.fileKey = name;
+                    break;
+                }
+            }
+        }
+        current->insertAt = next;
+    }
+}
+
+// The text after the writes, made in one pass when no write can change the lines the others
+// find, else one write after the other.
+QByteArray applyWrites(const QByteArray& text, const std::vector<ProfileIniWrites::Write>& writes) {
+    if (!std::all_of(writes.begin(), writes.end(), touchesOnlyItsLine)) {
+        QByteArray out = text;
+        for (const ProfileIniWrites::Write& w : writes) {
+            rewrite(out, w.section, w.key, w.value);
+        }
+        return out;
+    }
+    std::vector<SectionWrites> sections;
+    for (const ProfileIniWrites::Write& w : writes) {
+        auto s = std::find_if(sections.begin(), sections.end(),
+                              [&w](const SectionWrites& t) { return sameName(t.name, w.section); });
+        if (s == sections.end()) {
+            s = sections.insert(sections.end(), SectionWrites{w.section, false, 0, {}});
+        }
+        s->key(w.key).value = w.value;
+    }
+    findInText(text, sections);
+
+    auto keyLine = [](QByteArray& out, QByteArrayView key, QByteArrayView value) {
         out.append(key);
         out.append('=');
         out.append(value);
-        out.append("\r\n", 2);
+    };
+    // What goes in at an offset of the text, and how many bytes from there it replaces.
+    struct Splice {
+        qsizetype at;
+        qsizetype replaced;
+        QByteArray bytes;
+    };
+    std::vector<Splice> splices;
+    const qsizetype size = text.size();
+    QByteArray atEnd;
+    for (const SectionWrites& s : sections) {
+        QByteArray added;
+        if (!s.inText) {
+            added.append('[');
+            added.append(s.name);
+            added.append("]\r\n", 3);
+        }
+        for (const SectionWrites::Key& k : s.keys) {
+            if (k.inText) {
+                QByteArray line;
+                keyLine(line, k.fileKey, k.value);
+                splices.push_back({k.lineBegin, k.lineEnd - k.lineBegin, std::move(line)});
+            } else {
+                keyLine(added, k.name, k.value);
+                added.append("\r\n", 2);
+            }
+        }
+        if (!s.inText) {
+            atEnd.append(added);
+        } else if (added.size() > 0 && s.insertAt == size) {
+            // Keys of the text's last section come before the sections added after it.
+            atEnd.prepend(added);
+        } else if (added.size() > 0) {
+            splices.push_back({s.insertAt, 0, std::move(added)});
+        }
     }
+    if (!atEnd.isEmpty()) {
+        // A last line without a line end gets one before anything follows it.
+        if (size > 0 && text.back() != '\n' && text.back() != '\r') {
+            atEnd.prepend("\r\n", 2);
+        }
+        splices.push_back({size, 0, std::move(atEnd)});
+    }
+    std::sort(splices.begin(), splices.end(),
+              [](const Splice& a, const Splice& b) { return a.at < b.at; });
+
+    QByteArray out;
+    qsizetype grown = 0;
+    for (const Splice& s : splices) {
+        grown += s.bytes.size() - s.replaced;
+    }
+    out.reserve(size + grown);
+    qsizetype from = 0;
+    for (const Splice& s : splices) {
+        out.append(text.constData() + from, s.at - from);
+        out.append(s.bytes);
+        from = s.at + s.replaced;
+    }
+    out.append(text.constData() + from, size - from);
     return out;
+}
+
+AppError cannotWrite(const QString& path) {
+    return AppError(QStringLiteral("Unable to write to %1").arg(path));
 }
 
 }  // namespace
@@ -219,11 +416,13 @@ bool ProfileIni::readBool(QByteArrayView section, QByteArrayView key, bool def) 
 
 void ProfileIni::writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value) {
     try {
-        replaceFileSafely(path_, rewritten(readForRewrite(path_), section, key, value));
+        QByteArray text = readForRewrite(path_);
+        rewrite(text, section, key, value);
+        replaceFileSafely(path_, text);
     } catch (const AppError&) {
-        throw AppError(QStringLiteral("Unable to write to %1").arg(path_));
+        throw cannotWrite(path_);
     } catch (const std::bad_alloc&) {
-        throw AppError(QStringLiteral("Unable to write to %1").arg(path_));
+        throw cannotWrite(path_);
     }
 }
 
@@ -233,6 +432,40 @@ void ProfileIni::writeInteger(QByteArrayView section, QByteArrayView key, std::i
 
 void ProfileIni::writeBool(QByteArrayView section, QByteArrayView key, bool value) {
     writeString(section, key, value ? QByteArrayView("1") : QByteArrayView("0"));
+}
+
+ProfileIniWrites::ProfileIniWrites(const ProfileIni& ini) : path_(ini.path()) {
+    try {
+        text_ = readForRewrite(path_);
+    } catch (const AppError&) {
+        throw cannotWrite(path_);
+    } catch (const std::bad_alloc&) {
+        throw cannotWrite(path_);
+    }
+}
+
+void ProfileIniWrites::writeString(QByteArrayView section, QByteArrayView key,
+                                   QByteArrayView value) {
+    writes_.push_back({section.toByteArray(), key.toByteArray(), value.toByteArray()});
+}
+
+void ProfileIniWrites::writeInteger(QByteArrayView section, QByteArrayView key,
+                                    std::int32_t value) {
+    writeString(section, key, QByteArray::number(value));
+}
+
+void ProfileIniWrites::writeBool(QByteArrayView section, QByteArrayView key, bool value) {
+    writeString(section, key, value ? QByteArrayView("1") : QByteArrayView("0"));
+}
+
+void ProfileIniWrites::commit() {
+    try {
+        replaceFileSafely(path_, applyWrites(text_, writes_));
+    } catch (const AppError&) {
+        throw cannotWrite(path_);
+    } catch (const std::bad_alloc&) {
+        throw cannotWrite(path_);
+    }
 }
 
 }  // namespace brevolta

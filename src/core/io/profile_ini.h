@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 namespace brevolta {
 
@@ -41,6 +42,36 @@ public:
 
 private:
     QString path_;
+};
+
+// Several writes to one INI file put on the disk in one rewrite. The file is read once, each
+// write changes that text as a write of its own would change the file, and commit() replaces
+// the file with the result: the bytes the same writes one by one would leave, at the cost of
+// one read and one replacement, and a failure anywhere leaves the file as it was, with none
+// of the writes in it.
+class ProfileIniWrites {
+public:
+    // Reads the file as it is now; a file that cannot be read fails as a write does.
+    explicit ProfileIniWrites(const ProfileIni& ini);
+
+    void writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value);
+    void writeInteger(QByteArrayView section, QByteArrayView key, std::int32_t value);
+    void writeBool(QByteArrayView section, QByteArrayView key, bool value);
+
+    // Replaces the file with the text written. Fails with AppError "Unable to write to
+    // <path>", and the file keeps what it had.
+    void commit();
+
+    struct Write {
+        QByteArray section;
+        QByteArray key;
+        QByteArray value;
+    };
+
+private:
+    QString path_;
+    QByteArray text_;
+    std::vector<Write> writes_;
 };
 
 }  // namespace brevolta

@@ -114,8 +114,18 @@ QByteArrayView textBuffer(const RichDocument& doc) {
     return QByteArrayView(doc.paragraphText(0).data() - doc.paragraphStart(0), textEnd(doc));
 }
 
+void addMatch(std::vector<qsizetype>& out, qsizetype at) {
+    out.push_back(at);
+}
+
+void addMatch(MatchOffsets& out, qsizetype at) {
+    out.add(at);
+}
+
+// Either list of matches: both take starts in ascending order.
+template <class Out>
 void scanRange(const RichDocument& doc, const SearchPattern& pattern, qsizetype from, qsizetype to,
-               std::vector<qsizetype>& out) {
+               Out& out) {
     const qsizetype n = pattern.length();
     Occurrences occurrences(textBuffer(doc), pattern);
     qsizetype end = 0;
@@ -140,7 +150,7 @@ void scanRange(const RichDocument& doc, const SearchPattern& pattern, qsizetype 
             pos = next;
             continue;
         }
-        out.push_back(at);
+        addMatch(out, at);
         pos = at + n;
     }
 }
@@ -182,8 +192,19 @@ SearchPattern::SearchPattern(QStringView text, bool matchCase) {
     needle_ = std::move(bytes);
 }
 
-void findMatches(const RichDocument& document, const SearchPattern& pattern, qsizetype from,
-                 qsizetype to, std::vector<qsizetype>& out) {
+namespace {
+
+void appendAll(std::vector<qsizetype>& out, std::vector<qsizetype>&& piece) {
+    out.insert(out.end(), piece.begin(), piece.end());
+}
+
+void appendAll(MatchOffsets& out, MatchOffsets&& piece) {
+    out.append(std::move(piece));
+}
+
+template <class Out>
+void findMatchesInto(const RichDocument& document, const SearchPattern& pattern, qsizetype from,
+                     qsizetype to, Out& out) {
     to = std::min(to, textEnd(document));
     if (!pattern.canMatch() || from >= to) {
         return;
@@ -194,12 +215,12 @@ void findMatches(const RichDocument& document, const SearchPattern& pattern, qsi
         return;
     }
     auto cut = [&](int i) { return from + pieceStart(to - from, i, pieces); };
-    std::vector<std::vector<qsizetype>> found(static_cast<std::size_t>(pieces));
+    std::vector<Out> found(static_cast<std::size_t>(pieces));
     runInParallel(pieces, [&](int i) {
         scanRange(document, pattern, cut(i), cut(i + 1), found[static_cast<std::size_t>(i)]);
     });
     for (int i = 0; i < pieces; ++i) {
-        std::vector<qsizetype>& piece = found[static_cast<std::size_t>(i)];
+        Out& piece = found[static_cast<std::size_t>(i)];
         // A match that ran over the cut hides those it overlaps; the piece's own search did
         // not know it, so it is searched again from that match's end.
         const qsizetype lastEnd = out.empty() ? from : out.back() + pattern.length();
@@ -207,16 +228,27 @@ void findMatches(const RichDocument& document, const SearchPattern& pattern, qsi
             piece.clear();
             scanRange(document, pattern, lastEnd, cut(i + 1), piece);
         }
-        out.insert(out.end(), piece.begin(), piece.end());
+        appendAll(out, std::move(piece));
     }
+}
+
+}  // namespace
+
+void findMatches(const RichDocument& document, const SearchPattern& pattern, qsizetype from,
+                 qsizetype to, std::vector<qsizetype>& out) {
+    findMatchesInto(document, pattern, from, to, out);
+}
+
+void findMatches(const RichDocument& document, const SearchPattern& pattern, qsizetype from,
+                 qsizetype to, MatchOffsets& out) {
+    findMatchesInto(document, pattern, from, to, out);
 }
 
 qsizetype TextMatches::lowerBound(qsizetype offset) const {
     if (offset <= split_) {
-        return std::lower_bound(head_.begin(), head_.end(), offset) - head_.begin();
+        return head_.lowerBound(offset);
     }
-    return static_cast<qsizetype>(head_.size()) +
-           (std::lower_bound(tail_.begin(), tail_.end(), offset) - tail_.begin());
+    return head_.size() + tail_.lowerBound(offset);
 }
 
 qsizetype TextMatches::indexOf(qsizetype offset) const {
@@ -253,7 +285,7 @@ bool TextSearch::step(const RichDocument& document, qsizetype bytes) {
         documentChanged(document, textPosition(document, openParagraphStart_).paragraph);
     }
     bytes = std::max<qsizetype>(bytes, 1);
-    auto advance = [&](qsizetype& cursor, qsizetype end, std::vector<qsizetype>& list) {
+    auto advance = [&](qsizetype& cursor, qsizetype end, MatchOffsets& list) {
         const qsizetype to = std::min(end, cursor + bytes);
         findMatches(document, pattern_, cursor, to, list);
         // The next step goes on after the last match, which may reach past `to`.
@@ -275,9 +307,7 @@ void TextSearch::documentChanged(const RichDocument& document, qsizetype firstCh
     const qsizetype keep = std::min(
         document.paragraphStart(std::clamp<qsizetype>(firstChanged, 0, last)), openParagraphStart_);
     if (pattern_.canMatch()) {
-        auto dropFrom = [keep](std::vector<qsizetype>& list) {
-            list.erase(std::lower_bound(list.begin(), list.end(), keep), list.end());
-        };
+        auto dropFrom = [keep](MatchOffsets& list) { list.truncateFrom(keep); };
         if (keep < matches_.split_) {
             // The change reaches the paragraph the search started in: from `keep` on, all of
             // it counts as the rest of the way to the end.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/logview/match_offsets.h"
 #include "core/logview/rich_document.h"
 
 #include <QByteArray>
@@ -49,25 +50,28 @@ qsizetype textEnd(const RichDocument& doc);
 // start, or the end of the match found last. Large ranges are searched by several threads.
 void findMatches(const RichDocument& document, const SearchPattern& pattern, qsizetype from,
                  qsizetype to, std::vector<qsizetype>& out);
+// The same into the compact form, which is what a search of a whole document keeps.
+void findMatches(const RichDocument& document, const SearchPattern& pattern, qsizetype from,
+                 qsizetype to, MatchOffsets& out);
 
-// The matches found so far: their starts as offsets of the document's text, ascending. They
-// are kept in two lists, those before the paragraph the search started in and those from
-// there on, because the search looks there first.
+// The matches found so far: their starts as offsets of the document's text, ascending, every
+// one counted. They are kept in two lists, those before the paragraph the search started in
+// and those from there on, because the search looks there first; each list in the compact
+// form, so all the matches of a text take at most an eighth of its size.
 class TextMatches {
 public:
-    qsizetype count() const {
-        return static_cast<qsizetype>(head_.size()) + static_cast<qsizetype>(tail_.size());
-    }
+    qsizetype count() const { return head_.size() + tail_.size(); }
     qsizetype length() const { return length_; }
     qsizetype at(qsizetype index) const {
-        const auto headSize = static_cast<qsizetype>(head_.size());
-        return index < headSize ? head_[static_cast<std::size_t>(index)]
-                                : tail_[static_cast<std::size_t>(index - headSize)];
+        const qsizetype headSize = head_.size();
+        return index < headSize ? head_.at(index) : tail_.at(index - headSize);
     }
     // The index of the first match that starts at or after offset; count() when none does.
     qsizetype lowerBound(qsizetype offset) const;
     // The index of a match that starts exactly at offset, or -1.
     qsizetype indexOf(qsizetype offset) const;
+    // The bytes the matches take in memory.
+    qsizetype memoryBytes() const { return head_.memoryBytes() + tail_.memoryBytes(); }
 
 private:
     friend class TextSearch;
@@ -75,8 +79,8 @@ private:
     qsizetype length_ = 0;
     // Every start in head_ lies before split_, every start in tail_ at or after it.
     qsizetype split_ = 0;
-    std::vector<qsizetype> head_;
-    std::vector<qsizetype> tail_;
+    MatchOffsets head_;
+    MatchOffsets tail_;
 };
 
 // One search of a pattern in a document, done a step at a time, so that the caller can
