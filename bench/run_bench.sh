@@ -11,10 +11,11 @@
 # per-stage breakdown (default on for the 100 MB log, off for the big one), BENCH_CPUS to pin
 # to other cores than the first.
 #
-# Each run has two parts: the harness (brevolta_bench) drives the main window inside its own
+# Each run has three parts: the harness (brevolta_bench) drives the main window inside its own
 # process on Qt's offscreen platform, for the warm figures and the memory; then the player's
 # side: the real executable, a new process for every sample, on an X server of its own, clicked
-# and typed at with real X events and timed by what the server shows (bench/player_probe.cpp).
+# and typed at with real X events and timed by what the server shows (bench/player_probe.cpp);
+# then the folder search over 365 daily logs of 1 GB (bench/folder_bench.sh).
 set -euo pipefail
 export LC_ALL=C
 
@@ -397,6 +398,9 @@ run_pass() {
         printf "load %.2f\nfilter %.2f\nmemory %.2f\nrest %.2f\n", load, filter, memory, rest > summary
         printf "first %.2f\nfollow %.1f\nstart %.2f\n", firstWorst, followMedian * 1000, startRatio > summary
     }' "$results"
+
+    # The folder search, over a folder of daily logs of its own, pinned the same way.
+    "$here/folder_bench.sh" "$build" "$runs" "${pin[@]}"
 }
 
 for pass in $passes; do
