@@ -74,7 +74,7 @@ QByteArray headerBytes(const Header& header) {
 }
 
 bool readHeader(int fd, Header& header) {
-    const qsizetype fixed = kMagic.size() + 5 * 8;
+    const qsizetype fixed = kMagic.size() + qsizetype{5} * 8;
     QByteArray bytes(fixed, Qt::Uninitialized);
     if (readInto(fd, bytes.data(), fixed, 0) != fixed || !bytes.startsWith(kMagic)) {
         return false;
