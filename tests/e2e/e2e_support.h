@@ -62,6 +62,7 @@ public:
     }
 
     QString path(const QString& name) const { return dir_.filePath(name); }
+    QString dataHome() const { return dir_.filePath(QStringLiteral("data")); }
 
     // From now on the program runs as the given user, who owns the folder, the executable,
     // the runtime folder and a copy of the display's key: a player without root's right to
@@ -89,6 +90,8 @@ public:
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("run")));
+        // The player's data folder (the journals of saves in place) is the test's too.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                    bus ? bus->address()
                        : QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("no-bus")));
