@@ -8,7 +8,8 @@
 # process may use, then pinned to two of them, as on a player's laptop; grep runs pinned the
 # same way in each run. CORES=N runs it once, pinned to N cores. Environment: RUNS (default
 # 5), STAGES=1 to add the per-stage breakdown (default on for the 100 MB log, off for the big
-# one), BENCH_CPUS to pin to other cores than the first.
+# one), BENCH_CPUS to pin to other cores than the first. Each pass ends with the folder search
+# over 365 daily logs of 1 GB (bench/folder_bench.sh).
 set -euo pipefail
 export LC_ALL=C
 
@@ -227,6 +228,9 @@ run_pass() {
         print ""
         printf "load %.2f filter %.2f memory %.2f rest %.2f\n", load, filter, memory, rest > summary
     }' "$results"
+
+    # The folder search, over a folder of daily logs of its own, pinned the same way.
+    "$here/folder_bench.sh" "$build" "$runs" "${pin[@]}"
 }
 
 for pass in $passes; do

@@ -18,6 +18,12 @@ configure_file(${BREVOLTA_PACKAGING_DIR}/${BREVOLTA_APP_ID}.metainfo.xml.in ${BR
     @ONLY)
 
 install(TARGETS brevolta RUNTIME DESTINATION bin)
+# The reference page's browser module, where the program looks for it (program_folders.cpp).
+# A module is no program: read-only, as Debian wants its shared objects.
+if(TARGET brevolta_web_engine)
+    install(TARGETS brevolta_web_engine LIBRARY DESTINATION lib/brevolta
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/base/ DESTINATION share/brevolta/base)
 install(FILES ${BREVOLTA_PACKAGING_DIR}/${BREVOLTA_APP_ID}.desktop DESTINATION share/applications)
 install(FILES ${BREVOLTA_METAINFO} DESTINATION share/metainfo)
@@ -46,10 +52,22 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://valmora.example)
-# The libraries' packages come from what the executable links (dpkg-shlibdeps).
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Without them Qt's own dialogs and buttons stay in English; everything else works.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+# Without the translations Qt's own dialogs and buttons stay in English. Without Liberation
+# Sans, the face with Arial's metrics, the default message font "Arial" is drawn in a wider
+# face than the program is laid out for. Both only change the look; everything else works.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-liberation2")
+# The libraries' packages come from what the executable and the browser module link, found
+# by dpkg-shlibdeps when cpack starts (cmake/DebianDependencies.cmake.in): the executable's
+# are Depends, the module's only Recommends. An install without Qt WebEngine, over 600 MB of
+# packages, is then possible, and the reference page uses its text browser.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(BREVOLTA_DEB_PROGRAMS "$<TARGET_FILE:brevolta>")
+set(BREVOLTA_DEB_MODULES "$<$<TARGET_EXISTS:brevolta_web_engine>:$<TARGET_FILE:brevolta_web_engine>>")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/DebianDependencies.cmake.in
+    ${PROJECT_BINARY_DIR}/generated/DebianDependencies.cmake.in @ONLY)
+file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/DebianDependencies.cmake
+    INPUT ${PROJECT_BINARY_DIR}/generated/DebianDependencies.cmake.in)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/generated/DebianDependencies.cmake)
 # The package holds the viewer alone: `make package` builds that first, not the whole tree.
 set(CMAKE_SKIP_PACKAGE_ALL_DEPENDENCY ON)
 include(CPack)

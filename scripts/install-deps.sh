@@ -19,7 +19,8 @@ run_packages=(
     qt6-translations-l10n
     fonts-dejavu-core fonts-liberation2
 )
-# The package: dpkg-shlibdeps finds the libraries' packages it depends on.
+# The package: dpkg-shlibdeps finds the libraries' packages it depends on. It is called by
+# cmake/DebianDependencies.cmake.in, not by CPack's own step, which would also need `file`.
 package_packages=(
     dpkg-dev
 )
@@ -60,10 +61,12 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "Installing: ${missing[*]}"
+# No questions from debconf: sudo resets the environment (env_reset), so the setting goes on
+# its command line, where it reaches apt-get and the maintainer scripts it runs.
+export DEBIAN_FRONTEND=noninteractive
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
-    sudo_cmd=(sudo)
+    sudo_cmd=(sudo DEBIAN_FRONTEND=noninteractive)
 fi
-export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -q
 "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

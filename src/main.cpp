@@ -18,9 +18,11 @@ int main(int argc, char** argv) {
     // registered by hand.
     Q_INIT_RESOURCE(brevolta);
 
-    // A second instance ends at once, silently, and leaves the first alone.
+    // A second start shows no window of its own: it asks the running instance to show its
+    // window, as from the tray, and ends at once.
     InstanceMutex instanceMutex;
     if (IsAlreadyRunning(instanceMutex)) {
+        askRunningInstanceToShow();
         return 0;
     }
 
@@ -32,6 +34,10 @@ int main(int argc, char** argv) {
     // system as soon as they are freed.
     returnLargeBlocksToTheSystem();
 
+    // The browser module, loaded when the reference page first shows a page, shares its
+    // OpenGL contexts with the application's, which only a setting made before the
+    // application object exists allows.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     GuardedApplication app(argc, argv);
     // From here a logout's SIGTERM, Ctrl+C in the terminal or the terminal closed wait for
     // the event loop, which ends the program as a close of its window does.
@@ -59,6 +65,9 @@ int main(int argc, char** argv) {
             form1.saveForSessionEnd([&manager] { return manager.allowsErrorInteraction(); });
         },
         Qt::DirectConnection);
+
+    ShowRequests showRequests(instanceMutex);
+    connectGuarded(&showRequests, &ShowRequests::showRequested, &form1, &MainWindow::showOnRequest);
 
     form1.showAtStart();
     // A request to end can come while a box of the first showing is up, before the loop runs;

@@ -2,15 +2,18 @@
 
 #include "app/window_style.h"
 #include "core/app/config_file.h"
+#include "core/app/window_placement.h"
 #include "dialogs/about_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "logview/find_bar.h"
+#include "logview/folder_search_pane.h"
 #include "logview/message_view.h"
 #include "platform/error_boundary.h"
 #include "platform/file_watch.h"
 #include "platform/notification_area.h"
 #include "reference/reference_page.h"
 #include "version.h"
+#include "widgets/cut_text_tooltips.h"
 #include "widgets/first_key_receiver.h"
 #include "widgets/group_bar.h"
 #include "widgets/percent_splitter.h"
@@ -31,6 +34,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -53,6 +58,8 @@ MainWindow::MainWindow(ViewerState& state, MainWindowOptions options, QWidget* p
     }
     notificationArea_ =
         options_.notificationArea ? *options_.notificationArea : platformNotificationArea();
+    positionsKnown_ = options_.windowPositionsKnown.value_or(
+        !QGuiApplication::platformName().startsWith(QLatin1String("wayland")));
 
     buildControls();
     // Key preview: the window's key handler sees every key of its controls first.
@@ -85,6 +92,9 @@ void MainWindow::buildControls() {
     setFont(style::formFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Window, style::kFormBackground);
+    // Text straight on the fixed background (the find bar's labels) is fixed with it, so no
+    // dark theme draws it light on light.
+    pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
     setAutoFillBackground(true);
 
@@ -144,9 +154,11 @@ void MainWindow::buildControls() {
 void MainWindow::followDesktopFont() {
     // The controls whose size nothing fixes are drawn in the desktop's font, not the form's.
     // Each of the find bar's controls gets it too: under the page's style sheet a font set
-    // on the bar alone would not reach them once they are shown.
+    // on the bar alone would not reach them once they are shown. So do the folder search
+    // pane's.
     QList<QWidget*> widgets = Pan_find->findChildren<QWidget*>();
     widgets << menuBar() << Pan_find;
+    widgets << Pan_find_all->findChildren<QWidget*>() << Pan_find_all;
     for (QWidget* widget : widgets) {
         QFont font = QApplication::font(widget);
         font.setResolveMask(QFont::AllPropertiesResolved);
@@ -192,6 +204,8 @@ void MainWindow::buildActions() {
     findKey(findPrevious_, "Find_previous", QKeySequence(Qt::SHIFT | Qt::Key_F3),
             &FindBar::findPrevious);
     make(follow_, "Follow", QStringLiteral("Follow"), &MainWindow::toggleFollow);
+    make(findAll_, "Find_all", QStringLiteral("Найти во всех логах"),
+         &MainWindow::openFolderSearch);
 
     // The commands used most have keys of their own, wherever the focus is in the window; no
     // control of the window takes these keys for itself.
@@ -202,7 +216,7 @@ void MainWindow::buildActions() {
         {Info, Qt::CTRL | Qt::Key_7},    {System, Qt::CTRL | Qt::Key_8},
         {Custom, Qt::CTRL | Qt::Key_9},  {Filter_clear, Qt::CTRL | Qt::Key_R},
         {Open_dir, QKeySequence::Open},  {Save_file, Qt::CTRL | Qt::Key_S},
-        {follow_, Qt::CTRL | Qt::Key_L},
+        {follow_, Qt::CTRL | Qt::Key_L}, {findAll_, Qt::CTRL | Qt::SHIFT | Qt::Key_F},
     };
     for (const auto& [action, key] : commandKeys) {
         action->setShortcut(key);
@@ -269,7 +283,8 @@ void MainWindow::buildFileColumn() {
     RzGroup1->setObjectName(QStringLiteral("RzGroup1"));
     RzGroup1->setCaptionFont(style::verdana(11));
     RzGroup1->setFontColor(style::kNavy);
-    RzGroup1->setBackground(palette().color(QPalette::Button));
+    // The items' navy is fixed: so is the body behind them, the classic button face.
+    RzGroup1->setBackground(style::kButtonFace);
     RzGroup1->setOpenHeight(227);
     for (QAction* action :
          {Clan, Privat, Group, Say, War, Magic, Info, System, Custom, Filter_clear}) {
@@ -283,11 +298,12 @@ void MainWindow::buildFileColumn() {
     RzGroup2->setObjectName(QStringLiteral("RzGroup2"));
     RzGroup2->setCaptionFont(style::verdana(11));
     RzGroup2->setFontColor(style::kNavy);
-    // Three items of 20 pixels under the caption bar.
-    RzGroup2->setOpenHeight(87);
+    // Four items of 20 pixels under the caption bar.
+    RzGroup2->setOpenHeight(107);
     RzGroup2->addItem(Open_dir);
     RzGroup2->addItem(Save_file);
     RzGroup2->addItem(follow_, QStringLiteral("  Follow"))->setCheckable(true);
+    RzGroup2->addItem(findAll_);
     RzGroup2->setOpened(false);
 
     TV_logs = new QTreeWidget;
@@ -301,6 +317,8 @@ void MainWindow::buildFileColumn() {
     TV_logs->setSortingEnabled(false);
     TV_logs->setFont(style::verdana(11));
     TV_logs->setFrameShape(QFrame::StyledPanel);
+    // A name the column cuts shows whole in a tooltip.
+    new CutTextToolTips(TV_logs);
     // A file is chosen when the selection changes, by mouse or keyboard; the tree taking
     // the focus with no file chosen only moves its cursor and loads nothing.
     connect(TV_logs, &QTreeWidget::itemSelectionChanged, this, [this] {
@@ -335,7 +353,20 @@ void MainWindow::buildMessagePane() {
     Pan_find = new FindBar(RzRichEdit1);
     Pan_find->hide();
     messageLayout->addWidget(Pan_find);
-    RzSplitter3->setSecondWidget(messagePane);
+    findAllSplitter_ = new QSplitter(Qt::Vertical);
+    findAllSplitter_->setObjectName(QStringLiteral("Spl_find_all"));
+    findAllSplitter_->setChildrenCollapsible(false);
+    findAllSplitter_->addWidget(messagePane);
+    Pan_find_all = new FolderSearchPane;
+    Pan_find_all->hide();
+    findAllSplitter_->addWidget(Pan_find_all);
+    findAllSplitter_->setStretchFactor(0, 3);
+    findAllSplitter_->setStretchFactor(1, 2);
+    connectGuarded(Pan_find_all, &FolderSearchPane::resultActivated, this,
+                   &MainWindow::showFolderSearchHit);
+    connect(Pan_find_all, &FolderSearchPane::closed, this,
+            [this] { RzRichEdit1->setFocus(Qt::OtherFocusReason); });
+    RzSplitter3->setSecondWidget(findAllSplitter_);
     RzSplitter3->setDesignPercent(20);
 
     Pan_filter_custom = new QFrame(RzSplitter3->secondPane());
@@ -404,6 +435,11 @@ void MainWindow::buildStatusBar() {
 }
 
 void MainWindow::buildMenus() {
+    // The menu bar stands on the window's fixed background: its captions are fixed too.
+    QPalette barPalette = menuBar()->palette();
+    barPalette.setColor(QPalette::ButtonText, Qt::black);
+    barPalette.setColor(QPalette::WindowText, Qt::black);
+    menuBar()->setPalette(barPalette);
     File1 = menuBar()->addMenu(QStringLiteral("Программа"));
     File1->setObjectName(QStringLiteral("File1"));
     N1 = File1->addAction(QStringLiteral("Настройки"));
@@ -460,6 +496,7 @@ void MainWindow::FormCreate() {
     setFollowItem();
     RzRichEdit1->setZoom(state_.viewZoom);
     referencePage_->setAppDir(state_.appDir);
+    referencePage_->setPluginDir(options_.folders.pluginDir);
 }
 
 void MainWindow::showAtStart() {
@@ -510,8 +547,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         const int key = keyEvent->key();
         const Qt::KeyboardModifiers shift = keyEvent->modifiers();
-        // Esc in the find bar closes the bar, and only the bar.
-        if (!Pan_find->keepsKey(watched, key)) {
+        // Esc in the find bar closes the bar, and only the bar; in the folder search pane it
+        // is the pane's.
+        if (!Pan_find->keepsKey(watched, key) && !Pan_find_all->keepsKey(watched, key)) {
             runGuarded([&] { FormKeyDown(key, shift); });
         }
         if (watched == Edit_filter_custom) {
@@ -532,6 +570,12 @@ void MainWindow::FormKeyDown(int key, Qt::KeyboardModifiers /*shift*/) {
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     FormResize();
+    placeWithKnownFrame();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    placeWithKnownFrame();
 }
 
 void MainWindow::FormResize() {
@@ -609,6 +653,23 @@ void MainWindow::restoreFromTray() {
     }
     raise();
     activateWindow();
+}
+
+void MainWindow::showOnRequest() {
+    if (closeUnderWay() || hasEnded()) {
+        return;
+    }
+    if (!inTray_ && isMinimized()) {
+        // Minimized in the taskbar, where there is no tray: back in its own state.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+    }
+    restoreFromTray();
+    // A dialog open over the window stays in front of it.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        modal->raise();
+        modal->activateWindow();
+    }
 }
 
 // --- Menus ----------------------------------------------------------------------------------
@@ -800,20 +861,66 @@ int MainWindow::windowLeft() const {
 int MainWindow::windowTop() const {
     return pos().y();
 }
+// The four parts of a saved layout come one by one; raiseResize, after them, places it.
 void MainWindow::setWindowLeft(int left) {
-    move(left, pos().y());
+    savedLeft_ = left;
 }
 void MainWindow::setWindowTop(int top) {
-    move(pos().x(), top);
+    savedTop_ = top;
 }
 void MainWindow::setClientHeight(int h) {
-    resize(width(), h);
+    savedClientHeight_ = h;
 }
 void MainWindow::setClientWidth(int w) {
-    resize(w, height());
+    savedClientWidth_ = w;
 }
 void MainWindow::raiseResize() {
+    placedFromLayout_ = true;
+    placeOnScreen();
     FormResize();
+}
+
+void MainWindow::placeOnScreen() {
+    // Before the window system frames the window its frame is not known: one as large as
+    // common desktops give is assumed, and the real one is looked at again once shown.
+    const QMargins assumedFrame(4, 32, 4, 4);
+    const QMargins frame = frameGeometry() != geometry()
+                               ? QMargins(geometry().left() - frameGeometry().left(),
+                                          geometry().top() - frameGeometry().top(),
+                                          frameGeometry().right() - geometry().right(),
+                                          frameGeometry().bottom() - geometry().bottom())
+                               : assumedFrame;
+    QRect wanted =
+        savedFrameRect(savedLeft_, savedTop_, savedClientWidth_, savedClientHeight_, frame);
+    QList<QRect> areas;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (const QScreen* screen : screens) {
+        areas.push_back(screen->availableGeometry());
+    }
+    if (!positionsKnown_) {
+        // The compositor places the window; only its size has to fit a screen.
+        wanted.moveTopLeft(areas.isEmpty() ? QPoint() : areas.front().topLeft());
+    }
+    const int screen = screenOfWindow(wanted, areas);
+    const QRect fitted = screen < 0 ? wanted : fitIntoArea(wanted, areas[screen]);
+    resize(fitted.width() - frame.left() - frame.right(),
+           fitted.height() - frame.top() - frame.bottom());
+    if (positionsKnown_) {
+        move(fitted.topLeft());
+    }
+}
+
+void MainWindow::placeWithKnownFrame() {
+    if (!placedFromLayout_ || frameFitted_ || !isVisible() || isMaximized() ||
+        frameGeometry() == geometry()) {
+        return;
+    }
+    frameFitted_ = true;
+    const QScreen* screen = this->screen();
+    if (screen && !screen->availableGeometry().contains(frameGeometry())) {
+        // From the event loop: not inside the window system's own move or resize.
+        QTimer::singleShot(0, this, [this] { placeOnScreen(); });
+    }
 }
 
 PercentSplitter* MainWindow::splitter(SplitterId id) const {

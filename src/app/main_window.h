@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QTreeWidget;
 
@@ -32,6 +33,8 @@ namespace brevolta {
 class AboutDialog;
 class FindBar;
 class FileWatch;
+class FolderSearchPane;
+struct FolderSearchHit;
 class GroupBar;
 class GroupBarGroup;
 class GroupBarItem;
@@ -48,6 +51,9 @@ struct MainWindowOptions {
     std::unique_ptr<FileDialogs> fileDialogs;
     // What the desktop's notification area offers; empty: ask the platform.
     std::optional<NotificationArea> notificationArea;
+    // Whether the window system takes and tells window positions; empty: ask the platform
+    // (Wayland does neither).
+    std::optional<bool> windowPositionsKnown;
 };
 
 // Form1: the main window. Its controls keep the names the program's documentation uses, and
@@ -105,6 +111,13 @@ public:
     // replaced or changed before its old end, it is read anew as F2 reads it.
     void followedFileChanged();
 
+    // "Найти во всех логах" (Ctrl+Shift+F): the pane that searches every log of the folder.
+    void openFolderSearch();
+    // A result chosen in that pane: its file is chosen as a click in the tree chooses it, with
+    // the filters cleared first where they are on (the line could be hidden), and the match
+    // is selected in the view.
+    void showFolderSearchHit(const FolderSearchHit& hit);
+
     // SaveSettingsAndExit: writes config.ini, releases the work streams and ends the event
     // loop. Throws when config.ini cannot be written; the program then stays open.
     void SaveSettingsAndExit();
@@ -134,11 +147,16 @@ public:
     // The tray icon's double-click, or its left click where the tray reports no double clicks.
     void restoreFromTray();
     bool isInTray() const { return inTray_; }
+    // Another start of the program asked for the window: restored as from the tray (or from
+    // the taskbar where there is no tray), with an open dialog, and brought to the front.
+    // Nothing while the program is ending.
+    void showOnRequest();
 
     // --- SettingsHost ----------------------------------------------------------------------
     void setMessageViewFontName(const QString& family) override;
 
     // --- LayoutHost ------------------------------------------------------------------------
+    bool windowPositionKnown() const override { return positionsKnown_; }
     WindowShowState windowShowState() const override;
     void setWindowShowState(WindowShowState state) override;
     int windowLeft() const override;
@@ -156,8 +174,13 @@ public:
     ViewerState& state() { return state_; }
     bool firstActivationDone() const { return activated_; }
 
+    // A tree node shows the name as the player reads it, its control characters made visible,
+    // and keeps its bytes in this role, the only form that is sure to open.
+    static constexpr int kNameBytesRole = Qt::UserRole;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -178,6 +201,9 @@ private:
     MessageView* RzRichEdit1 = nullptr;
     // Under the view, hidden until Ctrl+F.
     FindBar* Pan_find = nullptr;
+    // Under the view and its find bar, hidden until Ctrl+Shift+F; the splitter holds both.
+    QSplitter* findAllSplitter_ = nullptr;
+    FolderSearchPane* Pan_find_all = nullptr;
     QFrame* Pan_filter_custom = nullptr;
     QLabel* RzLabel1 = nullptr;
     QLineEdit* Edit_filter_custom = nullptr;
@@ -217,6 +243,8 @@ private:
     QAction* findNext_ = nullptr;
     QAction* findPrevious_ = nullptr;
     QAction* follow_ = nullptr;
+    // "Найти во всех логах", Ctrl+Shift+F.
+    QAction* findAll_ = nullptr;
     // The hot spots' keys, F10, and the view's zoom: Ctrl with plus, minus and 0.
     QAction* fileColumnKey_ = nullptr;
     QAction* groupBarKey_ = nullptr;
@@ -244,6 +272,10 @@ private:
     // navy while off.
     static void showSwitchItem(GroupBarItem* item, const QString& name, bool on);
     void setFilterItem(int index, bool on);
+    // Every filter off: slots, count and items, with nothing loaded.
+    void clearFilterState();
+    // The folder search pane gets the log folder and the tree's files, in the tree's order.
+    void offerFolderToSearch();
     void setBusy(bool busy);
     void showWelcomeDocument();
     void showFilteredText(ShownLog::Lines lines);
@@ -258,6 +290,13 @@ private:
     // Watches the shown file while Follow is on and the view shows a build of it.
     void updateWatch();
     PercentSplitter* splitter(SplitterId id) const;
+    // The saved layout's geometry on the screen it is on: bounded, then moved and shrunk
+    // into that screen's available area with the frame the window has, or is likely to have
+    // while the window system has not yet framed it.
+    void placeOnScreen();
+    // Once the window system has framed the shown window, the saved layout is placed again
+    // with the frame it really has, where that frame would not fit.
+    void placeWithKnownFrame();
     // The folder config.ini is written into, made where the folders are the installed ones.
     void makeConfigFolder();
     // Does what the ending answered for a request.
@@ -278,6 +317,14 @@ private:
     bool inTray_ = false;
     bool startMinimized_ = false;
     ProgramEnding ending_;
+    // The saved layout as loadSettings hands it over, applied by placeOnScreen.
+    qint64 savedLeft_ = 0;
+    qint64 savedTop_ = 0;
+    qint64 savedClientHeight_ = kDesignClientHeight;
+    qint64 savedClientWidth_ = kDesignClientWidth;
+    bool placedFromLayout_ = false;
+    bool frameFitted_ = false;
+    bool positionsKnown_ = true;
     LogFollower follower_;
     NotificationArea notificationArea_ = NotificationArea::DoubleClicks;
 };

@@ -14,6 +14,9 @@ inline const QColor kTabHighlight{255, 199, 60};
 inline const QColor kNavy{0, 0, 128};
 inline const QColor kFuchsia{255, 0, 255};
 inline const QColor kRed{255, 0, 0};
+// The button face of the classic Windows colours, behind fixed text where the theme's own
+// could be dark.
+inline const QColor kButtonFace{240, 240, 240};
 
 // A font by face and character height in pixels; the face falls back to a sans serif one
 // where it is not installed.
@@ -33,7 +36,8 @@ inline QFont formFont() {
 inline QString pageControlStyleSheet() {
     return QStringLiteral(
         "QTabWidget::pane { border: 1px solid #919B9C; background: #F7F6F5; top: -1px; }"
-        "QTabBar::tab { background: #F7F6F5; border: 1px solid #919B9C; border-bottom: none;"
+        "QTabBar::tab { background: #F7F6F5; color: #000000; border: 1px solid #919B9C;"
+        " border-bottom: none;"
         " border-top-left-radius: 4px; border-top-right-radius: 4px; height: 19px;"
         " padding: 0 10px; margin-right: 2px; }"
         "QTabBar::tab:selected { border-top: 3px solid #FFC73C; }"

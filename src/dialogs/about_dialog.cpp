@@ -60,6 +60,8 @@ AboutDialog::AboutDialog(QWidget* parent) : KeyPreviewDialog(parent) {
     setFont(dialogFont(false));
     QPalette white = palette();
     white.setColor(QPalette::Window, QColor(255, 255, 255));
+    // Text on the fixed background is fixed with it, whatever the theme.
+    white.setColor(QPalette::WindowText, QColor(0, 0, 0));
     setPalette(white);
     setAutoFillBackground(true);
 

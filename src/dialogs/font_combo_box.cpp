@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -140,16 +141,26 @@ void FontComboBox::rebuild() {
     }
 }
 
-void FontComboBox::selectByName(const QString& name) {
-    const QSignalBlocker quiet(this);
+int FontComboBox::entryNamed(const QString& name) const {
     for (int i = 0; i < count(); ++i) {
         const QModelIndex entry = model()->index(i, modelColumn(), rootModelIndex());
         if (!isSeparator(entry) && QString::compare(itemText(i), name, Qt::CaseInsensitive) == 0) {
-            setCurrentIndex(i);
-            return;
+            return i;
         }
     }
-    setCurrentIndex(-1);
+    return -1;
+}
+
+void FontComboBox::selectByName(const QString& name) {
+    const QSignalBlocker quiet(this);
+    int index = entryNamed(name);
+    standIn_ = false;
+    if (index < 0 && !name.isEmpty()) {
+        // The face the system's font matching gives the name is what the view shows.
+        index = entryNamed(QFontInfo(QFont(name)).family());
+        standIn_ = index >= 0;
+    }
+    setCurrentIndex(index);
 }
 
 QString FontComboBox::selectedFontName() const {
@@ -172,6 +183,7 @@ void FontComboBox::onActivated(int index) {
     if (index < 0) {
         return;
     }
+    standIn_ = false;
     // A step only selects the entry: moving it to the top would move the list under the
     // player's keys.
     if (!stepping_) {
@@ -215,7 +227,8 @@ void FontComboBox::paintEvent(QPaintEvent*) {
             painter.fillRect(textArea, palette().color(QPalette::Highlight));
             painter.setPen(palette().color(QPalette::HighlightedText));
         } else {
-            painter.setPen(palette().color(QPalette::Text));
+            // The field is white whatever the theme: its text is black.
+            painter.setPen(QColor(0, 0, 0));
         }
         painter.drawText(textArea.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, shown);
     } else if (hasFocus()) {

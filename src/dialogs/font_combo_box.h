@@ -18,11 +18,16 @@ class FontComboBox : public QComboBox {
 public:
     explicit FontComboBox(QWidget* parent = nullptr);
 
-    // Selects the first entry from the top whose text equals `name` in any letter case, or no
-    // entry when there is none. Raises no changed().
+    // Selects the first entry from the top whose text equals `name` in any letter case. Where
+    // the list has no such font, it selects the family the system draws `name` with (Arial
+    // drawn as Liberation Sans) as a stand-in, so the list shows the face the player sees;
+    // an empty name selects nothing. Raises no changed().
     void selectByName(const QString& name);
     // The selected entry's text; empty when no entry is selected.
     QString selectedFontName() const;
+    // True while the selection is the stand-in of selectByName, until the player chooses or
+    // steps onto an entry.
+    bool selectionStandsIn() const { return standIn_; }
 
     // Makes the selected entry a recently chosen font, as choosing it in the drop-down does.
     // Raises no changed().
@@ -45,6 +50,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The first entry from the top named `name` in any letter case, or -1.
+    int entryNamed(const QString& name) const;
     void rebuild();
     void addFamily(const QString& family);
     void onActivated(int index);
@@ -54,6 +61,7 @@ private:
     QStringList recent_;
     // Set while a key or the wheel steps through the closed list.
     bool stepping_ = false;
+    bool standIn_ = false;
     QIcon fixedIcon_;
     QIcon scalableIcon_;
     QIcon otherIcon_;

@@ -1,11 +1,14 @@
 #include "dialogs/key_preview_dialog.h"
 
+#include "core/app/window_placement.h"
 #include "platform/error_boundary.h"
 #include "widgets/first_key_receiver.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
 
 namespace brevolta {
 
@@ -26,7 +29,75 @@ bool KeyPreviewDialog::eventFilter(QObject* watched, QEvent* event) {
     return !isVisible();
 }
 
+namespace {
+
+// The window manager's frame around a top-level widget; none until it has drawn one.
+QMargins frameOf(const QWidget& widget) {
+    const QRect frame = widget.frameGeometry();
+    const QRect client = widget.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
+}  // namespace
+
+std::optional<QPoint> KeyPreviewDialog::centredPosition() const {
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner || !owner->isVisible()) {
+        return std::nullopt;
+    }
+    // Not yet framed: it gets the frame the same window manager gave its owner.
+    const QMargins frame = frameGeometry() != geometry() ? frameOf(*this) : frameOf(*owner);
+    QRect placed(QPoint(), size().grownBy(frame));
+    placed.moveCenter(owner->frameGeometry().center());
+    if (const QScreen* screen = owner->screen()) {
+        placed = fitIntoArea(placed, screen->availableGeometry());
+    }
+    return placed.topLeft();
+}
+
+void KeyPreviewDialog::centreOverOwner() {
+    const std::optional<QPoint> position = centredPosition();
+    if (!position) {
+        return;
+    }
+    // A top-level widget's position is its frame's. A window system that takes it for the
+    // client's while the frame is not drawn yet, or a frame unlike the owner's, is corrected
+    // once the dialog is framed (correctPlacement).
+    placing_ = true;
+    move(*position);
+}
+
+void KeyPreviewDialog::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    correctPlacement();
+}
+
+bool KeyPreviewDialog::event(QEvent* event) {
+    const bool done = QDialog::event(event);
+    // A window framed where it was asked to be does not move: its activation comes after.
+    if (event->type() == QEvent::WindowActivate) {
+        correctPlacement();
+    }
+    return done;
+}
+
+void KeyPreviewDialog::correctPlacement() {
+    if (!placing_ || frameGeometry() == geometry()) {
+        return;
+    }
+    placing_ = false;
+    const std::optional<QPoint> position = centredPosition();
+    if (position && (frameGeometry().topLeft() - *position).manhattanLength() > 1) {
+        QTimer::singleShot(0, this, [this, wanted = *position] { move(wanted); });
+    }
+}
+
 void KeyPreviewDialog::showEvent(QShowEvent* event) {
+    // An opening, not the window system showing it again (after a minimize).
+    if (!event->spontaneous()) {
+        centreOverOwner();
+    }
     // Enter must not reach a default button from another control.
     for (QPushButton* button : findChildren<QPushButton*>()) {
         button->setAutoDefault(false);

@@ -46,6 +46,8 @@ SettingsDialog::SettingsDialog(ViewerState& state, SettingsHost& host, QWidget* 
     setFont(dialogFont());
     QPalette background = palette();
     background.setColor(QPalette::Window, kBackground);
+    // Text on the fixed background is fixed with it, whatever the theme.
+    background.setColor(QPalette::WindowText, QColor(0, 0, 0));
     setPalette(background);
     setAutoFillBackground(true);
 
@@ -195,8 +197,9 @@ void SettingsDialog::btn_saveClick() {
     for (std::size_t i = 0; i < all.size(); ++i) {
         state_.colors[i] = QByteArray::number(colorNumberToRgb(all[i].edit->selectedColor()));
     }
-    // A font the list does not hold, and none chosen since: the name stays as it was.
-    if (clEdit_font->currentIndex() >= 0) {
+    // A font the list does not hold, and none chosen since: the name stays as it was, also
+    // while the list shows the face that stands in for it.
+    if (clEdit_font->currentIndex() >= 0 && !clEdit_font->selectionStandsIn()) {
         state_.messageFontName = clEdit_font->selectedFontName();
         // Saved is chosen, even when the player only stepped onto the font.
         clEdit_font->addSelectedToRecent();

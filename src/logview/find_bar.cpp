@@ -39,7 +39,9 @@ FindBar::FindBar(MessageView* view, QWidget* parent) : QFrame(parent), view_(vie
 
     edit_ = new QLineEdit(this);
     edit_->setObjectName(QStringLiteral("Edit_find"));
-    edit_->setMinimumWidth(220);
+    // The field takes what the bar has left, 220 pixels or more where there is room; in a
+    // narrow window it gives way first, so that no control is drawn over another.
+    edit_->setMinimumWidth(100);
     edit_->setClearButtonEnabled(true);
     caption_->setBuddy(edit_);
 
@@ -61,8 +63,6 @@ FindBar::FindBar(MessageView* view, QWidget* parent) : QFrame(parent), view_(vie
     button(matchCase_, "Btn_find_case", QStringLiteral("Учитывать регистр"));
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("Lbl_find_count"));
-    count_->setMinimumWidth(
-        count_->fontMetrics().horizontalAdvance(QStringLiteral("0000000 из 0000000…")));
     close_ = new QToolButton(this);
     close_->setText(QStringLiteral("✕"));
     close_->setAutoRaise(true);
@@ -172,11 +172,26 @@ void FindBar::timerEvent(QTimerEvent* event) {
     QFrame::timerEvent(event);
 }
 
+void FindBar::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    fitCaption();
+}
+
+void FindBar::fitCaption() {
+    const int captionRoom = caption_->sizeHint().width() + layout()->spacing();
+    const int withoutCaption =
+        layout()->minimumSize().width() - (caption_->isHidden() ? 0 : captionRoom);
+    caption_->setVisible(width() >= withoutCaption + captionRoom);
+}
+
 void FindBar::textOrCaseChanged() {
     if (isHidden()) {
         return;
     }
     const qsizetype from = currentIsSelected() ? current_->start : readingOffset();
+    if (currentIsSelected()) {
+        earlier_ = current_;
+    }
     current_.reset();
     startSearch(from);
     pending_ = Pending{true, from};
@@ -185,6 +200,7 @@ void FindBar::textOrCaseChanged() {
 void FindBar::documentReplaced() {
     // Offsets into the old text mean nothing in the new one.
     current_.reset();
+    earlier_.reset();
     pending_.reset();
     if (!isHidden()) {
         startSearch(readingOffset());
@@ -248,7 +264,12 @@ void FindBar::resolvePending() {
     pending_.reset();
     if (found == TextSearch::Lookup::Found) {
         goTo(index);
+    } else if (!edit_->text().isEmpty() && earlier_ && selects(*earlier_)) {
+        // "0 из 0" with the earlier text's match still selected would show a find that is
+        // not there: the caret stays where that match began.
+        view_->setCaretPosition(view_->selectionStart());
     }
+    earlier_.reset();
 }
 
 void FindBar::goTo(qsizetype index) {
@@ -282,13 +303,17 @@ qsizetype FindBar::readingOffset() const {
 }
 
 bool FindBar::currentIsSelected() const {
-    if (!current_ || !view_->hasSelection()) {
+    return current_ && selects(*current_);
+}
+
+bool FindBar::selects(const Match& match) const {
+    if (!view_->hasSelection()) {
         return false;
     }
     const RichDocument& doc = view_->document();
     const qsizetype from = textOffset(doc, view_->selectionStart());
     const qsizetype to = textOffset(doc, view_->selectionEnd());
-    return from == current_->start && to - from == current_->length;
+    return from == match.start && to - from == match.length;
 }
 
 void FindBar::showCount() {
@@ -308,8 +333,12 @@ void FindBar::showCount() {
         }
     }
     count_->setText(text);
+    // A longer count takes room from the field, or from the caption in a narrow window.
+    fitCaption();
     QPalette pal = edit_->palette();
     pal.setColor(QPalette::Base, noMatch ? kNoMatchBackground : palette().color(QPalette::Base));
+    // Dark text on the fixed pink, whatever the theme's text is.
+    pal.setColor(QPalette::Text, noMatch ? QColor(0, 0, 0) : palette().color(QPalette::Text));
     edit_->setPalette(pal);
 }
 

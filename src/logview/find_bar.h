@@ -61,6 +61,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Where a move to a match goes from, once the text there is searched.
@@ -85,7 +86,12 @@ private:
     // still shows it selected, else the reading place.
     qsizetype moveStart(bool forward) const;
     bool currentIsSelected() const;
+    struct Match;
+    // Whether the view's selection is exactly this match.
+    bool selects(const Match& match) const;
     void showCount();
+    // The caption "Найти:" shows only where the bar has room for it beside every control.
+    void fitCaption();
 
     MessageView* view_;
     QLabel* caption_ = nullptr;
@@ -104,6 +110,9 @@ private:
         qsizetype length;
     };
     std::optional<Match> current_;
+    // The match of the text before the last change, while the view still shows it selected:
+    // a new text found nowhere takes that selection away.
+    std::optional<Match> earlier_;
     std::optional<Pending> pending_;
 };
 

@@ -56,6 +56,7 @@ ProgramFolders ProgramFolders::portable(const QString& appDir) {
     folders.appDir = withSeparator(appDir);
     folders.configDir = folders.appDir;
     folders.welcomeDir = folders.appDir;
+    folders.pluginDir = folders.appDir;
     return folders;
 }
 
@@ -69,20 +70,26 @@ ProgramFolders chooseProgramFolders(const QString& executableDir, const QProcess
 
     ProgramFolders folders;
     folders.appDir = withSeparator(shared);
+    folders.pluginDir =
+        withSeparator(QDir::cleanPath(bin.absoluteFilePath(QStringLiteral("../lib/brevolta"))));
     folders.configDir = withSeparator(
         baseFolder(env, QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral(".config")) +
         QStringLiteral("/brevolta"));
-    // The runtime folder is the session's and goes with it; without one of the player's own,
-    // the cache folder.
-    QString runtime = absoluteFromEnv(env, QStringLiteral("XDG_RUNTIME_DIR"));
-    if (!isPlayersRuntimeFolder(runtime)) {
-        runtime = baseFolder(env, QStringLiteral("XDG_CACHE_HOME"), QStringLiteral(".cache"));
-    }
     // A folder of the program's own: temp.rtf is a common name in a folder shared by every
     // program of the session.
-    folders.welcomeDir = withSeparator(runtime + QStringLiteral("/brevolta"));
+    folders.welcomeDir = withSeparator(playersRuntimeFolder(env) + QStringLiteral("/brevolta"));
     folders.makeFoldersOnWrite = true;
     return folders;
+}
+
+QString playersRuntimeFolder(const QProcessEnvironment& env) {
+    // The runtime folder is the session's and goes with it; without one of the player's own,
+    // the cache folder.
+    const QString runtime = absoluteFromEnv(env, QStringLiteral("XDG_RUNTIME_DIR"));
+    if (isPlayersRuntimeFolder(runtime)) {
+        return runtime;
+    }
+    return baseFolder(env, QStringLiteral("XDG_CACHE_HOME"), QStringLiteral(".cache"));
 }
 
 ProgramFolders programFoldersOfThisRun() {

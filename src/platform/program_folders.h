@@ -18,6 +18,9 @@ struct ProgramFolders {
     QString configDir;
     // temp.rtf passes through here while the welcome document is loaded.
     QString welcomeDir;
+    // The modules loaded at run time (the reference page's browser): the program folder, or
+    // <prefix>/lib/brevolta when installed.
+    QString pluginDir;
     // configDir and welcomeDir are the player's folders for this program alone, made (for the
     // player only) when a file is first written into them. A program folder is never made:
     // one that has gone makes the write fail.
@@ -34,6 +37,11 @@ struct ProgramFolders {
 // and so is a runtime folder that is not the player's own to write (owned by another user,
 // or without the owner's write right).
 ProgramFolders chooseProgramFolders(const QString& executableDir, const QProcessEnvironment& env);
+
+// The player's own folder for the files of this logon: XDG_RUNTIME_DIR where it is the
+// player's (see chooseProgramFolders), else the cache folder (XDG_CACHE_HOME, ~/.cache).
+// Without a trailing separator.
+QString playersRuntimeFolder(const QProcessEnvironment& env);
 
 // The folders of this run: the running executable's folder and the process environment.
 ProgramFolders programFoldersOfThisRun();

@@ -2,6 +2,7 @@
 
 #include "platform/error_boundary.h"
 #include "platform/system_colors.h"
+#include "reference/browser_loader.h"
 #include "reference/fixed_pane_splitter.h"
 #include "reference/site_address.h"
 #include "widgets/group_bar.h"
@@ -27,11 +28,14 @@ ReferencePage::ReferencePage(QString appDir, std::function<void(const QString&)>
     : QWidget(parent),
       appDir_(std::move(appDir)),
       setStatusText_(std::move(setStatusText)),
-      navigator_(navigator ? std::move(navigator) : createDefaultWebNavigator()) {
+      navigator_(navigator ? std::move(navigator)
+                           : createDefaultWebNavigator([this] { return pluginDir_; })) {
     setObjectName(QStringLiteral("TabSheet1"));
     setAutoFillBackground(true);
     QPalette pagePalette = palette();
     pagePalette.setColor(QPalette::Window, QColor(247, 246, 245));
+    // Text on the fixed background is fixed with it, whatever the theme.
+    pagePalette.setColor(QPalette::WindowText, QColor(0, 0, 0));
     setPalette(pagePalette);
 
     Action1 = makeAction("Action1", QStringLiteral("Главная"), &ReferencePage::Action1Execute);

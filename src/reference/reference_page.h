@@ -24,14 +24,17 @@ class ReferencePage : public QWidget {
 
 public:
     // appDir: the program folder ending in the platform's separator. setStatusText shows the
-    // hint of the guild item under the mouse. Without a navigator the page makes the build's
-    // default browser, at its first navigation.
+    // hint of the guild item under the mouse. Without a navigator the page makes the default
+    // browser at its first navigation: the browser module's from the plugin folder, else the
+    // text browser.
     ReferencePage(QString appDir, std::function<void(const QString&)> setStatusText,
                   std::unique_ptr<WebNavigator> navigator = {}, QWidget* parent = nullptr);
     ~ReferencePage() override;
 
     // The program folder is known only once the main window has read its configuration.
     void setAppDir(QString appDir) { appDir_ = std::move(appDir); }
+    // Where the browser module is looked for at the first navigation.
+    void setPluginDir(QString pluginDir) { pluginDir_ = std::move(pluginDir); }
 
     QAction* action1() const { return Action1; }
     QAction* action2() const { return Action2; }
@@ -64,6 +67,7 @@ private:
     void showGuildPage(const QString& pageName);
 
     QString appDir_;
+    QString pluginDir_;
     std::function<void(const QString&)> setStatusText_;
     std::unique_ptr<WebNavigator> navigator_;
 

@@ -1,11 +1,5 @@
 #include "reference/web_navigator.h"
 
-#include "reference/fallback_browser.h"
-#include "reference/lazy_web_navigator.h"
-#ifdef BREVOLTA_HAVE_WEBENGINE
-#include "reference/web_engine_browser.h"
-#endif
-
 namespace brevolta {
 
 namespace {
@@ -34,16 +28,6 @@ bool hasUrlScheme(const QString& address) {
 
 QUrl urlForAddress(const QString& address) {
     return hasUrlScheme(address) ? QUrl(address) : QUrl::fromLocalFile(address);
-}
-
-std::unique_ptr<WebNavigator> createDefaultWebNavigator() {
-    return std::make_unique<LazyWebNavigator>([]() -> std::unique_ptr<WebNavigator> {
-#ifdef BREVOLTA_HAVE_WEBENGINE
-        return std::make_unique<WebEngineBrowser>();
-#else
-        return std::make_unique<FallbackBrowser>();
-#endif
-    });
 }
 
 }  // namespace brevolta

@@ -3,8 +3,6 @@
 #include <QString>
 #include <QUrl>
 
-#include <memory>
-
 class QWidget;
 
 namespace brevolta {
@@ -25,9 +23,5 @@ bool hasUrlScheme(const QString& address);
 
 // The URL to load for an address: a local path as a file URL, anything else as it is.
 QUrl urlForAddress(const QString& address);
-
-// The browser this build has: Qt WebEngine when built in, else the text browser. The real
-// browser is made at the first navigate call; until then an empty pane stands in for it.
-std::unique_ptr<WebNavigator> createDefaultWebNavigator();
 
 }  // namespace brevolta

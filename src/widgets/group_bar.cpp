@@ -217,7 +217,9 @@ GroupBarGroup::GroupBarGroup(const QString& caption, QWidget* parent)
       itemArea_(new QWidget(this)),
       itemLayout_(new QVBoxLayout(itemArea_)),
       captionFont_(font()),
-      fontColor_(palette().color(QPalette::WindowText)) {
+      // The caption bar's gradient is fixed, so is the text drawn on it; the items take that
+      // colour too, on a body that is fixed for the same reason.
+      fontColor_(0, 0, 0) {
     installWidgetAccessibility();
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -324,7 +326,7 @@ void GroupBarGroup::paintEvent(QPaintEvent*) {
     const QRectF outline = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
 
     if (opened_) {
-        const QColor body = background_.isValid() ? background_ : palette().color(QPalette::Base);
+        const QColor body = background_.isValid() ? background_ : QColor(255, 255, 255);
         painter.setPen(kGroupFrame);
         painter.setBrush(body);
         painter.drawRoundedRect(outline, 3, 3);

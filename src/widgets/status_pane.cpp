@@ -3,8 +3,10 @@
 #include "widgets/widget_accessibility.h"
 
 #include <QAccessible>
+#include <QHelpEvent>
 #include <QLayout>
 #include <QPainter>
+#include <QToolTip>
 
 namespace brevolta {
 
@@ -68,6 +70,24 @@ QSize StatusPane::sizeHint() const {
     const QFontMetrics fm(font());
     const int width = text_.isEmpty() ? kEmptyWidth : fm.horizontalAdvance(text_) + kTextPadding;
     return {width, fm.height() + 4};
+}
+
+bool StatusPane::isCut() const {
+    // What the row and the bar let show of the pane.
+    return !text_.isEmpty() && isVisible() &&
+           visibleRegion().boundingRect().width() < sizeHint().width();
+}
+
+bool StatusPane::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        if (isCut()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text_, this);
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void StatusPane::paintEvent(QPaintEvent*) {

@@ -29,8 +29,13 @@ public:
     // window.
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // Whether the status bar shows less than the whole pane: its text runs on past the
+    // bar's right end. The pane's tooltip then gives the whole text; an uncut pane has none.
+    bool isCut() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     QString text_;

@@ -54,6 +54,7 @@ public:
         show = s;
         record(std::string("state ") + nameOf(s));
     }
+    bool windowPositionKnown() const override { return positionKnown; }
     int windowLeft() const override { return left; }
     int windowTop() const override { return top; }
     void setWindowLeft(int v) override {
@@ -99,6 +100,7 @@ public:
     int clientWidth = 640;
     bool collapsed[2] = {false, false};
     int percent[2] = {20, 42};
+    bool positionKnown = true;
     Calls calls;
 
 private:
@@ -283,6 +285,33 @@ TEST_F(ConfigFile, OtherStateTextWithANormalWindowWritesTheCurrentGeometry) {
     EXPECT_EQ(ini_.readInteger("Form", "WinTop", 0), 80);
     EXPECT_EQ(ini_.readInteger("Form", "WinHeight", 0), 480);
     EXPECT_EQ(ini_.readInteger("Form", "WinWidth", 0), 640);
+}
+
+// On Wayland the window's position is the compositor's and is never told: the size is
+// written, the position keys keep what the file had (and a file without them gets none).
+TEST_F(ConfigFile, AnUnknownPositionIsNotWritten) {
+    for (const QByteArray& before :
+         {QByteArray("[Form]\r\nWinLeft=40\r\nWinTop=50\r\nWinHeight=600\r\nWinWidth=800\r\n"),
+          QByteArray()}) {
+        SCOPED_TRACE(before.toStdString());
+        put(before);
+        ViewerState state;
+        FakeHost host(state);
+        loadSettings(state, ini_, host);
+        host.positionKnown = false;
+        host.left = -3;
+        host.top = -30;
+        host.clientHeight = 500;
+        host.clientWidth = 700;
+        host.raiseResize();
+        saveSettings(state, ini_, host);
+        EXPECT_EQ(ini_.hasKey("Form", "WinLeft"), !before.isEmpty());
+        EXPECT_EQ(ini_.readInteger("Form", "WinLeft", 0), before.isEmpty() ? 0 : 40);
+        EXPECT_EQ(ini_.readInteger("Form", "WinTop", 0), before.isEmpty() ? 0 : 50);
+        EXPECT_EQ(ini_.readInteger("Form", "WinHeight", 0), 500);
+        EXPECT_EQ(ini_.readInteger("Form", "WinWidth", 0), 700);
+        EXPECT_EQ(ini_.readString("Form", "WinState", ""), "wsNormal");
+    }
 }
 
 TEST_F(ConfigFile, MinimizedAtExitKeepsTheGeometryKeys) {

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QSize>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -64,6 +65,11 @@ public:
     QString path(const QString& name) const { return dir_.filePath(name); }
     QString dataHome() const { return dir_.filePath(QStringLiteral("data")); }
 
+    // An environment variable set for the program's next starts.
+    void setEnvironment(const QString& name, const QString& value) {
+        extraEnv_.insert(name, value);
+    }
+
     // From now on the program runs as the given user, who owns the folder, the executable,
     // the runtime folder and a copy of the display's key: a player without root's right to
     // write any file.
@@ -103,6 +109,7 @@ public:
         if (!xauthority_.isEmpty()) {
             env.insert(QStringLiteral("XAUTHORITY"), xauthority_);
         }
+        env.insert(extraEnv_);
         process->setProcessEnvironment(env);
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const std::optional<std::pair<uid_t, gid_t>> user = user_;
@@ -129,6 +136,7 @@ private:
     QTemporaryDir dir_;
     QString exe_;
     QString xauthority_;
+    QProcessEnvironment extraEnv_;
     std::optional<std::pair<uid_t, gid_t>> user_;
 };
 
@@ -201,6 +209,45 @@ public:
         });
     }
 
+    // The screen's size.
+    QSize screenSize() {
+        return {XDisplayWidth(display_, XDefaultScreen(display_)),
+                XDisplayHeight(display_, XDefaultScreen(display_))};
+    }
+
+    // The window with the frame the window manager drew around it, on the screen; empty
+    // until the window manager has framed it.
+    QRect framedGeometry(Window window) {
+        XWindowAttributes a{};
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        if (!XGetWindowAttributes(display_, window, &a) ||
+            !XTranslateCoordinates(display_, window, XDefaultRootWindow(display_), 0, 0, &x, &y,
+                                   &child)) {
+            return {};
+        }
+        const Atom extentsAtom = XInternAtom(display_, "_NET_FRAME_EXTENTS", False);
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        QRect framed;
+        if (XGetWindowProperty(display_, window, extentsAtom, 0, 4, False, XA_CARDINAL, &actualType,
+                               &format, &items, &after, &data) == Success &&
+            data) {
+            if (items == 4 && format == 32) {
+                const auto* e = reinterpret_cast<unsigned long*>(data);
+                framed = QRect(x, y, a.width, a.height)
+                             .adjusted(-static_cast<int>(e[0]), -static_cast<int>(e[2]),
+                                       static_cast<int>(e[1]), static_cast<int>(e[3]));
+            }
+            XFree(data);
+        }
+        return framed;
+    }
+
     // The window's size on the X server.
     QSize size(Window window) {
         XWindowAttributes a{};
@@ -250,6 +297,17 @@ public:
                         QString::number(a.height / 2), QStringLiteral("click"),
                         QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
                         QStringLiteral("80"), QStringLiteral("1")});
+    }
+
+    // The window the window manager made the active one (_NET_ACTIVE_WINDOW), if any.
+    std::optional<Window> activeWindow() {
+        const Atom active = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+        const std::optional<unsigned long> value =
+            firstValue(XDefaultRootWindow(display_), active, XA_WINDOW);
+        if (!value || *value == None) {
+            return std::nullopt;
+        }
+        return static_cast<Window>(*value);
     }
 
     // Whether some window owns the X11 system tray of the first screen.

@@ -98,5 +98,55 @@ TEST(ProgramEndToEnd, APlantedTempRtfLinkIsNeverWrittenThrough) {
     EXPECT_EQ(program->exitCode(), 0);
 }
 
+// The settings and About dialogs stand centred over the main window, frames included, from
+// their first opening on: the window manager frames a dialog only after it is placed.
+TEST(ProgramEndToEnd, DialogsOpenCentredOverTheWindowEveryTime) {
+    Display display;
+    ASSERT_TRUE(display.isOpen()) << "no X display";
+    ProgramFolder folder;
+    auto program = folder.start();
+    const auto window = display.findWindow(program->processId(), 30000);
+    ASSERT_TRUE(window) << "the main window did not appear";
+    QRect main;
+    ASSERT_TRUE(
+        waitFor([&] { return !(main = display.framedGeometry(*window)).isEmpty(); }, 10000));
+
+    struct Dialog {
+        const char* menu;  // the menu's caption in the menu bar, as the click finds it
+        QPoint menuAt;
+        QString title;
+    };
+    const Dialog dialogs[] = {{"Программа", {40, 10}, QStringLiteral("Настройки")},
+                              {"Помощь", {110, 10}, QStringLiteral("О программе...")}};
+    for (const Dialog& d : dialogs) {
+        for (int opening = 1; opening <= 2; ++opening) {
+            SCOPED_TRACE(std::string(d.menu) + " opening " + std::to_string(opening));
+            ASSERT_TRUE(click(*window, d.menuAt));
+            const auto menu = display.findPopup(program->processId(), 10000);
+            ASSERT_TRUE(menu) << "the menu did not open";
+            ASSERT_TRUE(click(*menu, {30, 12}));
+            const auto dialog = display.findWindowTitled(program->processId(), d.title, 10000);
+            ASSERT_TRUE(dialog) << "the dialog did not open";
+            QRect framed;
+            QPoint offset;
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    framed = display.framedGeometry(*dialog);
+                    offset = framed.center() - main.center();
+                    return !framed.isEmpty() && std::abs(offset.x()) <= 1 &&
+                           std::abs(offset.y()) <= 1;
+                },
+                10000))
+                << "the dialog's frame " << framed.x() << ',' << framed.y() << ' ' << framed.width()
+                << 'x' << framed.height() << " is off the centre by " << offset.x() << ','
+                << offset.y();
+            ASSERT_TRUE(display.pressKey(*dialog, QStringLiteral("Escape")));
+            ASSERT_TRUE(waitFor([&] { return !display.isViewable(*dialog); }, 10000));
+        }
+    }
+    display.requestClose(*window);
+    EXPECT_TRUE(program->waitForFinished(20000));
+}
+
 }  // namespace
 }  // namespace brevolta::e2e

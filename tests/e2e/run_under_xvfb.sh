@@ -23,7 +23,8 @@ trap 'exit 143' TERM
 # it manages to create, so runs started at the same moment never share a display, as they
 # can when each looks for a free number first and starts its server after (xvfb-run -a).
 # It writes the number once it accepts connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$run_dir/display" \
+# XVFB_SCREEN: the screen's size and depth, 1280x1024x24 unless set.
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$run_dir/display" \
     >"$run_dir/xvfb.log" 2>&1 &
 xvfb=$!
 display=""

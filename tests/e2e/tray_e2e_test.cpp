@@ -180,5 +180,94 @@ TEST(TrayEndToEnd, WithoutATrayTheFirstRestoreEndsAMinimizedStart) {
     EXPECT_EQ(closeAndReadWinState(display, *window, *program, folder), "wsNormal");
 }
 
+// A second start while the program runs, hidden or not: the running one shows its window as
+// its tray icon would, in front and active; the second ends at once, with code 0 and no
+// window of its own.
+struct SecondStartCase {
+    const char* name;
+    bool tray;
+    // How the window is put away before: Esc, or a start in the tray; else it stays shown
+    // behind another window.
+    enum { Escape, StartInTray, Behind } before;
+};
+
+class SecondStartTest : public ::testing::TestWithParam<SecondStartCase> {};
+
+TEST_P(SecondStartTest, TheRunningInstanceShowsItsWindow) {
+    const SecondStartCase& c = GetParam();
+    Display display;
+    ASSERT_TRUE(display.isOpen()) << "no X display";
+    std::optional<X11Tray> tray;
+    if (c.tray) {
+        tray.emplace(display);
+    }
+    ProgramFolder folder;
+    if (c.before == SecondStartCase::StartInTray) {
+        QFile config(folder.path(QStringLiteral("config.ini")));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write("[Form]\r\nWinState=wsMinimized\r\n");
+    }
+
+    auto first = folder.start();
+    if (c.tray) {
+        ASSERT_TRUE(display.findTrayIcon(first->processId(), 20000));
+    }
+    // A start in the tray makes its window only when it first shows it.
+    std::optional<Window> window;
+    if (c.before != SecondStartCase::StartInTray) {
+        window = display.findWindow(first->processId(), 30000);
+        ASSERT_TRUE(window) << "the main window did not appear";
+    }
+    std::unique_ptr<QProcess> other;
+    switch (c.before) {
+        case SecondStartCase::Escape:
+            ASSERT_TRUE(display.pressKey(*window, QStringLiteral("Escape")));
+            ASSERT_TRUE(waitFor([&] { return !display.isViewable(*window); }, 10000))
+                << "Esc did not put the window away";
+            break;
+        case SecondStartCase::StartInTray:
+            ASSERT_FALSE(display.findWindow(first->processId(), 500));
+            break;
+        case SecondStartCase::Behind: {
+            // Another program's window takes the front and the focus.
+            other = std::make_unique<QProcess>();
+            other->start(QStringLiteral("xmessage"), {QStringLiteral("another program")});
+            ASSERT_TRUE(other->waitForStarted(10000));
+            ASSERT_TRUE(waitFor([&] { return display.activeWindow() != window; }, 10000));
+            break;
+        }
+    }
+
+    auto second = folder.start();
+    ASSERT_TRUE(second->waitForFinished(15000)) << "the second start did not end";
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_FALSE(display.findWindow(second->processId(), 0, /*onScreen=*/false))
+        << "the second start made a window";
+
+    if (!window) {
+        window = display.findWindow(first->processId(), 10000);
+        ASSERT_TRUE(window) << "the running instance did not show its window";
+    }
+    EXPECT_TRUE(waitFor([&] { return display.isViewable(*window); }, 10000))
+        << "the running instance did not show its window";
+    EXPECT_TRUE(waitFor([&] { return display.activeWindow() == window; }, 10000))
+        << "the window did not come to the front";
+    EXPECT_EQ(first->state(), QProcess::Running);
+    if (other) {
+        other->kill();
+        other->waitForFinished(5000);
+    }
+    EXPECT_EQ(closeAndReadWinState(display, *window, *first, folder), "wsNormal");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, SecondStartTest,
+    ::testing::Values(SecondStartCase{"hidden_to_the_tray", true, SecondStartCase::Escape},
+                      SecondStartCase{"started_in_the_tray", true, SecondStartCase::StartInTray},
+                      SecondStartCase{"minimized_without_a_tray", false, SecondStartCase::Escape},
+                      SecondStartCase{"behind_another_window", false, SecondStartCase::Behind}),
+    [](const ::testing::TestParamInfo<SecondStartCase>& p) { return std::string(p.param.name); });
+
 }  // namespace
 }  // namespace brevolta::e2e

@@ -42,7 +42,16 @@ depends=$(field Depends)
 for lib in libqt6core6 libqt6gui6 libqt6widgets6; do
     [[ ", $depends," == *", $lib "* ]] || fail "Depends lacks $lib: $depends"
 done
-[[ "$(field Recommends)" == *qt6-translations-l10n* ]] || fail "Recommends: $(field Recommends)"
+recommends=$(field Recommends)
+for package in qt6-translations-l10n fonts-liberation2; do
+    [[ ", $recommends," == *", $package,"* ]] || fail "Recommends lacks $package: $recommends"
+done
+# Only the browser module links Qt WebEngine: an install may leave it out.
+[[ "$depends" != *webengine* ]] || fail "Depends names Qt WebEngine: $depends"
+if grep -q brevolta_web_engine "$expected"; then
+    [[ ", $recommends" == *", libqt6webenginewidgets6 "* ]] ||
+        fail "Recommends lacks Qt WebEngine: $recommends"
+fi
 
 dpkg-deb --extract "$deb" "$work/root"
 share="$work/root/usr/share"

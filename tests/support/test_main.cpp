@@ -35,9 +35,12 @@ class MouseAway : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
 #ifdef BREVOLTA_WIDGET_TESTS
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM",
+                "offscreen:configfile=" BREVOLTA_TEST_SOURCE_DIR "/ui/screens/desktop.json");
     }
     Q_INIT_RESOURCE(brevolta);
+    // As the program sets it, for the browser module loaded at run time.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     brevolta::GuardedApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);

@@ -348,5 +348,71 @@ TEST_F(FindBarTest, CtrlCAfterAFindCopiesTheMatchAsTheViewShowsIt) {
     EXPECT_EQ(clipboard->text(), QStringLiteral("Hello"));
 }
 
+// A word that is nowhere, typed on after one that was found: the earlier match must not stay
+// selected beside "0 из 0", as if it were a find of the new word.
+TEST_F(FindBarTest, AWordFoundNowhereTakesTheEarlierMatchsSelectionAway) {
+    startPlaying();
+    findInA(QStringLiteral("hello"));
+    ASSERT_TRUE(view()->hasSelection());
+    ASSERT_EQ(view()->selectedText().toLower(), QStringLiteral("hello"));
+    const DocPosition matchStart = view()->selectionStart();
+
+    typeText(QStringLiteral("zz"));
+    waitForCount();
+    EXPECT_EQ(count(), QStringLiteral("0 из 0"));
+    EXPECT_FALSE(view()->hasSelection());
+    EXPECT_EQ(view()->caretPosition(), matchStart);
+
+    // Back to a word that is there: found and selected again.
+    pressKey(Qt::Key_Backspace);
+    pressKey(Qt::Key_Backspace);
+    waitForCount();
+    EXPECT_EQ(view()->selectedText().toLower(), QStringLiteral("hello"));
+    // A selection of the player's own is left alone.
+    pressKey(Qt::Key_Escape);
+    pressKey(Qt::Key_Right, Qt::ShiftModifier);
+    const QString own = view()->selectedText();
+    pressKey(Qt::Key_F, Qt::ControlModifier);
+    typeText(QStringLiteral("qqq"));
+    waitForCount();
+    EXPECT_EQ(count(), QStringLiteral("0 из 0"));
+    EXPECT_EQ(view()->selectedText(), own);
+}
+
+// In a narrow window every control of the bar keeps its room: none is drawn over another,
+// whatever the count says.
+TEST_F(FindBarTest, InANarrowWindowNoControlOfTheBarOverlapsAnother) {
+    startPlaying();
+    findInA(QStringLiteral("hello"));
+    for (const int windowWidth : {620, 520}) {
+        window->resize(windowWidth, window->height());
+        for (const char* text : {"hello", "e", "nowhere at all"}) {
+            SCOPED_TRACE(std::to_string(windowWidth) + " " + text);
+            // Ctrl+F again selects the field's text, which the new one replaces.
+            pressKey(Qt::Key_F, Qt::ControlModifier);
+            typeText(QString::fromLatin1(text));
+            waitForCount();
+            QCoreApplication::processEvents();
+            std::vector<QWidget*> shown;
+            for (QWidget* child : bar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (child->isVisible()) {
+                    shown.push_back(child);
+                }
+            }
+            ASSERT_GE(shown.size(), 6u);
+            for (QWidget* a : shown) {
+                EXPECT_TRUE(bar()->rect().contains(a->geometry())) << a->objectName().toStdString();
+                EXPECT_GE(a->width(), a->minimumSizeHint().width())
+                    << a->objectName().toStdString();
+                for (QWidget* b : shown) {
+                    EXPECT_TRUE(a == b || !a->geometry().intersects(b->geometry()))
+                        << a->objectName().toStdString() << " over "
+                        << b->objectName().toStdString();
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brevolta::testing

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -82,9 +83,15 @@ TEST_F(FontComboBoxTest, SelectingByNameIgnoresCaseAndRaisesNothing) {
         box_.selectByName(name);
         EXPECT_EQ(box_.selectedFontName(), family);
     }
+    EXPECT_FALSE(box_.selectionStandsIn());
+    // A family the list lacks: the face the system draws it with stands in for it.
     box_.selectByName(QStringLiteral("No Such Font Family 42"));
+    EXPECT_EQ(box_.selectedFontName(),
+              QFontInfo(QFont(QStringLiteral("No Such Font Family 42"))).family());
+    EXPECT_TRUE(box_.selectionStandsIn());
+    box_.selectByName(QString());
     EXPECT_EQ(box_.currentIndex(), -1);
-    EXPECT_TRUE(box_.selectedFontName().isEmpty());
+    EXPECT_FALSE(box_.selectionStandsIn());
     EXPECT_EQ(changed.count(), 0);
 }
 

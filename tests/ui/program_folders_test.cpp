@@ -178,12 +178,14 @@ TEST_P(ProgramFoldersLayoutTest, ChoosesTheLayoutFromTheExecutablesFolder) {
         EXPECT_EQ(folders.appDir, folder(QLatin1String(c.appDir)));
         EXPECT_EQ(folders.configDir, folder(QLatin1String(c.configDir)));
         EXPECT_EQ(folders.welcomeDir, folder(QLatin1String(c.welcomeDir)));
+        EXPECT_EQ(folders.pluginDir, folder(QStringLiteral("usr/lib/brevolta")));
         EXPECT_TRUE(folders.makeFoldersOnWrite);
     } else {
         // Everything beside the executable, as the folder was given.
         EXPECT_EQ(folders.appDir, exeDir + u'/');
         EXPECT_EQ(folders.configDir, folders.appDir);
         EXPECT_EQ(folders.welcomeDir, folders.appDir);
+        EXPECT_EQ(folders.pluginDir, folders.appDir);
         EXPECT_FALSE(folders.makeFoldersOnWrite);
     }
     // Choosing writes nothing.

@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -129,7 +130,7 @@ TEST_F(SettingsDialogTest, FirstStartShowsBlackAndSavesTheDefaults) {
     for (const QByteArray& text : state_.colors) {
         EXPECT_EQ(text, "0");
     }
-    // Where the machine has no Arial, the list selects nothing and the name stays.
+    // Where the machine has no Arial, the list shows its stand-in and the name stays.
     EXPECT_EQ(state_.messageFontName, QStringLiteral("Arial"));
     EXPECT_EQ(host_.calls,
               (std::vector<QString>{QStringLiteral("font:Arial"), QStringLiteral("refresh:1")}));
@@ -376,14 +377,48 @@ TEST_F(SettingsDialogTest, FontNameInOtherCaseSelectsTheListEntryAndSavesItsSpel
     EXPECT_EQ(host_.calls.front(), QStringLiteral("font:") + family);
 }
 
-TEST_F(SettingsDialogTest, FontTheListLacksIsKeptWhenNothingIsChosen) {
-    state_.messageFontName = QStringLiteral("No Such Font Family 42");
+// A configured family the machine lacks (Arial on a system with only its metric twin, a
+// name from another machine): the list shows the face the system draws it with, the face
+// the labels show, and saving without a choice keeps the configured name.
+TEST_F(SettingsDialogTest, FontTheListLacksShowsItsStandInAndIsKeptWhenNothingIsChosen) {
+    struct Case {
+        QString configured;
+        QString standIn;  // empty: whatever the system's default face is
+    };
+    std::vector<Case> cases{{QStringLiteral("No Such Font Family 42"), QString()}};
+    const QStringList families = fontList()->families();
+    if (!families.contains(QStringLiteral("Arial")) &&
+        families.contains(QStringLiteral("Liberation Sans"))) {
+        cases.push_back({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.configured.toStdString());
+        host_.calls.clear();
+        state_.messageFontName = c.configured;
+        open();
+        const QString shown = fontList()->selectedFontName();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown, QFontInfo(child<QLabel>("lbl_clan")->font()).family());
+        if (!c.standIn.isEmpty()) {
+            EXPECT_EQ(shown, c.standIn);
+        }
+        click(button("btn_save"));
+        EXPECT_EQ(state_.messageFontName, c.configured);
+        EXPECT_EQ(host_.calls, (std::vector<QString>{QStringLiteral("font:") + c.configured,
+                                                     QStringLiteral("refresh:1")}));
+        EXPECT_TRUE(fontList()->recentFonts().isEmpty());
+    }
+
+    // Stepping away and back onto the stand-in is a choice: saving then takes its name.
+    state_.messageFontName = cases.front().configured;
     open();
-    EXPECT_EQ(fontList()->currentIndex(), -1);
+    const QString standIn = fontList()->selectedFontName();
+    tabTo(fontList());
+    pressKey(Qt::Key_Down);
+    pressKey(Qt::Key_Up);
+    ASSERT_EQ(fontList()->selectedFontName(), standIn);
     click(button("btn_save"));
-    EXPECT_EQ(state_.messageFontName, QStringLiteral("No Such Font Family 42"));
-    EXPECT_EQ(host_.calls, (std::vector<QString>{QStringLiteral("font:No Such Font Family 42"),
-                                                 QStringLiteral("refresh:1")}));
+    EXPECT_EQ(state_.messageFontName, standIn);
 }
 
 TEST_F(SettingsDialogTest, ChosenFontPreviewsInAllLabelsAndIsSaved) {

@@ -88,8 +88,10 @@ void writeSettings(ViewerState& state, ProfileIni& ini, const LayoutHost& host) 
     // the file as it was instead of some keys of this run and some of the last.
     ProfileIniWrites writes(ini);
     if (showState == WindowShowState::Normal) {
-        writes.writeInteger(kForm, "WinLeft", host.windowLeft());
-        writes.writeInteger(kForm, "WinTop", host.windowTop());
+        if (host.windowPositionKnown()) {
+            writes.writeInteger(kForm, "WinLeft", host.windowLeft());
+            writes.writeInteger(kForm, "WinTop", host.windowTop());
+        }
         writes.writeInteger(kForm, "WinHeight", layout.winHeight);
         writes.writeInteger(kForm, "WinWidth", layout.winWidth);
     }

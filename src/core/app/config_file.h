@@ -25,6 +25,9 @@ public:
 
     virtual WindowShowState windowShowState() const = 0;
     virtual void setWindowShowState(WindowShowState state) = 0;
+    // Whether the window system tells and takes the window's position (Wayland does
+    // neither): where it does not, the position keys are neither applied nor written.
+    virtual bool windowPositionKnown() const { return true; }
     // The frame's position on the screen.
     virtual int windowLeft() const = 0;
     virtual int windowTop() const = 0;
