@@ -1,18 +1,15 @@
 #include "core/logview/file_text_search.h"
 
 #include "core/io/file_io.h"
+#include "core/io/system_files.h"
 
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstring>
 #include <optional>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -422,21 +419,21 @@ FileSearchResult searchFile(const QByteArray& nativePath, const SearchPattern& p
     // The reasons a click on the file in the tree gives.
     const int fd = openForReading(nativePath);
     if (fd < 0) {
-        return failed(errno);
+        return failed(lastSystemError());
     }
-    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        return failed(errno);
+    const auto closeFd = qScopeGuard([fd] { closeFile(fd); });
+    os::FileStatus st;
+    if (!os::status(fd, st)) {
+        return failed(lastSystemError());
     }
-    if (S_ISDIR(st.st_mode)) {
-        return failed(EISDIR);
+    if (st.kind == os::Kind::Folder) {
+        return failed(os::folderError());
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (st.kind != os::Kind::Regular) {
         return failed(0);
     }
     result = searchText(
-        pattern, static_cast<qint64>(st.st_size),
+        pattern, static_cast<qint64>(st.size),
         [fd](char* buffer, qsizetype bytes, qint64 offset) {
             return readInto(fd, buffer, bytes, static_cast<qsizetype>(offset));
         },

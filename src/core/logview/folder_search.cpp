@@ -1,13 +1,12 @@
 #include "core/logview/folder_search.h"
 
+#include "core/io/system_files.h"
 #include "core/logview/log_listing.h"
 
 #include <QThread>
 
 #include <algorithm>
 #include <utility>
-
-#include <sys/stat.h>
 
 namespace brevolta {
 
@@ -109,9 +108,9 @@ void FolderSearch::measure() {
         if (cancelled_.load(std::memory_order_relaxed)) {
             return;
         }
-        struct stat st {};
-        if (::stat(logFilePath(folder_, name).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-            total += static_cast<qint64>(st.st_size);
+        os::FileStatus st;
+        if (os::statusOfPath(logFilePath(folder_, name), st) && st.kind == os::Kind::Regular) {
+            total += static_cast<qint64>(st.size);
         }
     }
     const std::lock_guard lock(mutex_);
