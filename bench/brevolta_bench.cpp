@@ -3,7 +3,7 @@
 // Filter_clear, page keys), times each from the call to the view painted, and reads the
 // process's resident memory from /proc. A second mode runs the same data flow stage by
 // stage on the core and the message view, to show where the time goes; a third follows a
-// copy of the log while lines are appended to it.
+// copy of the log while another process appends lines to it.
 //
 //   brevolta_bench --file LOG [--runs N] [--mode window|stages|follow]
 //
@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,6 +46,8 @@
 #include <QTreeWidget>
 
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
@@ -82,6 +85,13 @@ void printTime(const char* name, const std::vector<double>& runs) {
     }
     std::printf("\n");
     std::fflush(stdout);
+}
+
+// The system's monotonic clock, which another process reads the same.
+double monotonicSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 template <typename Fn>
@@ -607,9 +617,84 @@ int runWindow(const QString& path, int runs) {
 
 // --- Follow: lines appended to the shown log ---------------------------------------------
 
+// Another process that appends to a file as the game does: for every line the harness sends
+// it, open, one write(2), close, and back goes the moment the write returned. Forked before
+// it is needed; the child only reads, writes and exits.
+class Appender {
+public:
+    explicit Appender(const QByteArray& path) {
+        int lines[2] = {-1, -1};
+        int times[2] = {-1, -1};
+        check(::pipe(lines) == 0 && ::pipe(times) == 0, "cannot make the appender's pipes");
+        pid_ = ::fork();
+        check(pid_ >= 0, "cannot start the appender");
+        if (pid_ == 0) {
+            ::close(lines[1]);
+            ::close(times[0]);
+            serve(path.constData(), lines[0], times[1]);
+        }
+        ::close(lines[0]);
+        ::close(times[1]);
+        lines_ = lines[1];
+        times_ = times[0];
+    }
+    ~Appender() {
+        ::close(lines_);
+        ::close(times_);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Appender(const Appender&) = delete;
+    Appender& operator=(const Appender&) = delete;
+
+    // The moment the other process's write of the line returned.
+    double append(const QByteArray& line) {
+        check(line.size() < 256, "a line too long for the appender");
+        const auto size = static_cast<unsigned char>(line.size());
+        check(::write(lines_, &size, 1) == 1 &&
+                  ::write(lines_, line.constData(), size) == static_cast<ssize_t>(size),
+              "cannot hand the line to the appender");
+        double written = 0;
+        check(::read(times_, &written, sizeof written) == sizeof written, "the appender failed");
+        return written;
+    }
+
+private:
+    [[noreturn]] static void serve(const char* path, int lines, int times) {
+        char line[256];
+        unsigned char size = 0;
+        while (::read(lines, &size, 1) == 1) {
+            ssize_t got = 0;
+            while (got < size) {
+                const ssize_t n = ::read(lines, line + got, size - static_cast<std::size_t>(got));
+                if (n <= 0) {
+                    ::_exit(1);
+                }
+                got += n;
+            }
+            const int fd = ::open(path, O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd < 0 || ::write(fd, line, size) != static_cast<ssize_t>(size)) {
+                ::_exit(1);
+            }
+            timespec t{};
+            ::clock_gettime(CLOCK_MONOTONIC, &t);
+            ::close(fd);
+            const double at = static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+            if (::write(times, &at, sizeof at) != sizeof at) {
+                ::_exit(1);
+            }
+        }
+        ::_exit(0);
+    }
+
+    pid_t pid_ = -1;
+    int lines_ = -1;
+    int times_ = -1;
+};
+
 // A copy of the log shown with Follow on and the view at its end, and one line appended at a
-// time, as the game writes it: timed from the watch's handler to the view painted (the
-// program's work), and from the write to the view painted through the file system's notice.
+// time by another process, as the game writes it: timed from that process's write returning
+// to the view painted with the line (through the file system's notice and the event loop),
+// and from the watch's handler to the view painted (the program's own work).
 int runFollow(const QString& path, int runs) {
     std::vector<QString> errors;
     setErrorBoxHandler([&errors](const QString&, const QString& text) { errors.push_back(text); });
@@ -619,6 +704,7 @@ int runFollow(const QString& path, int runs) {
     check(logs.isValid() && appDir.isValid(), "no temporary folder");
     const QString followed = logs.filePath(QFileInfo(path).fileName());
     check(QFile::copy(path, followed), "cannot copy the log");
+    Appender appender(QFile::encodeName(followed));
 
     ViewerState state;
     const std::unique_ptr<MainWindow> window =
@@ -637,18 +723,14 @@ int runFollow(const QString& path, int runs) {
     paints.paintNow();
     QApplication::processEvents();
 
-    const int fd = ::open(QFile::encodeName(followed).constData(), O_WRONLY | O_APPEND);
-    check(fd >= 0, "cannot open the copy for appending");
-    int written = 0;
-    auto appendLine = [&] {
-        const QByteArray line =
-            "[" + QByteArray::number(written++) + "] <say> a line the game has just written\r\n";
-        check(::write(fd, line.constData(), static_cast<std::size_t>(line.size())) == line.size(),
-              "cannot append to the copy");
-        return line;
+    int appended = 0;
+    auto nextLine = [&] {
+        return "[" + QByteArray::number(appended++) +
+               "] <say> a line the game has just written\r\n";
     };
+    auto shown = [&](const QByteArray& line) { return state.filteredText->bytes.endsWith(line); };
     auto expectShown = [&](const QByteArray& line) {
-        check(state.filteredText->bytes.endsWith(line), "the line is not in FilteredText");
+        check(shown(line), "the line is not in FilteredText");
         check(view->verticalScrollBar()->value() == view->verticalScrollBar()->maximum(),
               "the view left its end");
         check(errors.empty(), "the program reported an error");
@@ -657,29 +739,33 @@ int runFollow(const QString& path, int runs) {
     std::vector<double> work;
     for (int r = 0; r < 4 * runs; ++r) {
         QApplication::processEvents();
-        const QByteArray line = appendLine();
+        const QByteArray line = nextLine();
+        appender.append(line);
         work.push_back(timeOnce([&] {
             window->followedFileChanged();
             paints.paintNow();
         }));
         expectShown(line);
     }
-    std::vector<double> noticed;
-    for (int r = 0; r < runs; ++r) {
+    std::vector<double> written;
+    for (int r = 0; r < 4 * runs; ++r) {
         QApplication::processEvents();
-        QSignalSpy looked(watch, &FileWatch::changed);
-        QByteArray line;
-        noticed.push_back(timeOnce([&] {
-            line = appendLine();
-            check(looked.wait(2 * FileWatch::kLookInterval), "the watch did not notice");
-            paints.paintNow();
-        }));
+        const QByteArray line = nextLine();
+        const int before = paints.count;
+        const double at = appender.append(line);
+        QDeadlineTimer deadline(4 * FileWatch::kLookInterval);
+        // Each turn waits for the next event (the notice, the repaint it asks for) and
+        // handles it; nothing sleeps a fixed time.
+        while (!(shown(line) && paints.count > before)) {
+            check(!deadline.hasExpired(), "the line was not shown");
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        written.push_back(monotonicSeconds() - at);
         expectShown(line);
     }
-    ::close(fd);
-    printTime("follow", work);
+    printTime("follow_offscreen", written);
+    printTime("follow_work", work);
     printTime("follow_first", {work.front()});
-    printTime("follow_noticed", noticed);
     std::printf("info follow_paragraphs %lld\n",
                 static_cast<long long>(view->document().paragraphCount()));
     std::fflush(stdout);

@@ -3,12 +3,19 @@
 #
 #   bench/run_bench.sh BUILD_DIR [BIG] [CORES]
 #
-# BUILD_DIR holds brevolta_bench and generate_corpus (a Release build). BIG=1 uses a 1 GB log
-# instead of the 100 MB one. Without CORES the benchmark runs twice: with every core the
-# process may use, then pinned to two of them, as on a player's laptop; grep runs pinned the
-# same way in each run. CORES=N runs it once, pinned to N cores. Environment: RUNS (default
-# 5), STAGES=1 to add the per-stage breakdown (default on for the 100 MB log, off for the big
-# one), BENCH_CPUS to pin to other cores than the first.
+# BUILD_DIR holds brevolta, brevolta_bench, player_probe and generate_corpus (a Release
+# build). BIG=1 uses a 1 GB log instead of the 100 MB one. Without CORES the benchmark runs
+# twice: with every core the process may use, then pinned to two of them, as on a player's
+# laptop; grep, the X server and the programs run pinned the same way in each run. CORES=N
+# runs it once, pinned to N cores. Environment: RUNS (default 5), STAGES=1 to add the
+# per-stage breakdown (default on for the 100 MB log, off for the big one), BENCH_CPUS to pin
+# to other cores than the first.
+#
+# Each run has three parts: the harness (brevolta_bench) drives the main window inside its own
+# process on Qt's offscreen platform, for the warm figures and the memory; then the player's
+# side: the real executable, a new process for every sample, on an X server of its own, clicked
+# and typed at with real X events and timed by what the server shows (bench/player_probe.cpp);
+# then the folder search over 365 daily logs of 1 GB (bench/folder_bench.sh).
 set -euo pipefail
 export LC_ALL=C
 
@@ -83,10 +90,125 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
     export XDG_RUNTIME_DIR=$(mktemp -d)
 fi
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+xvfb_pid=""
+cleanup() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
 
 now() { date +%s.%N; }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# --- The player's side ----------------------------------------------------------------------
+# The real executable in a program folder of its own, with a config.ini that names the log
+# folder, on an X server of its own (Xvfb without a window manager, whose work would be part
+# of every figure); glogg, another log viewer, started the same way for the cold start.
+# Where the controls are in the default layout, in the window's own coordinates (as the
+# end-to-end tests click them): the second row of the file tree, the message view's text.
+readonly kFirstRow=60,350
+readonly kSecondRow=60,364
+readonly kViewText=400,300
+readonly kViewArea=133,41,742,607
+
+program=$scratch/program
+mkdir -p "$program"
+cp "$build/brevolta" "$program/"
+# The log's folder for the first click: a small log in the first row, the corpus in the
+# second; for follow, a copy of the corpus alone, which the probe appends to.
+first_logs=$scratch/first-logs
+follow_logs=$scratch/follow-logs
+mkdir -p "$first_logs" "$follow_logs"
+printf '<say> a short log\r\n' > "$first_logs/a-short.log"
+ln "$corpus" "$first_logs/$name" 2>/dev/null || cp "$corpus" "$first_logs/$name"
+cp "$corpus" "$follow_logs/$name"
+have_glogg=0
+if command -v glogg > /dev/null; then
+    have_glogg=1
+fi
+
+# Starts the X server under the given prefix (empty, or taskset); sets display. The server
+# chooses its display itself (-displayfd) and writes the number once it accepts connections.
+start_x_server() {
+    "$@" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$scratch/display" \
+        > "$scratch/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    display=""
+    local i
+    for ((i = 0; i < 400; i++)); do
+        if grep -qx '[0-9][0-9]*' "$scratch/display" 2> /dev/null; then
+            display=:$(cat "$scratch/display")
+            return
+        fi
+        kill -0 "$xvfb_pid" 2> /dev/null || break
+        sleep 0.05
+    done
+    cat "$scratch/xvfb.log" >&2
+    echo "run_bench.sh: the X server did not start" >&2
+    exit 1
+}
+stop_x_server() {
+    kill "$xvfb_pid" 2> /dev/null || true
+    wait "$xvfb_pid" 2> /dev/null || true
+    xvfb_pid=""
+}
+
+# A fresh start of the viewer: config.ini naming the log folder (and more lines for [txt]),
+# an empty runtime folder, no session bus; then the probe runs it with the given arguments.
+# Its records go to stdout, each after the given word.
+run_probe() {
+    local prefix=$1 logs=$2 txt=$3
+    shift 3
+    rm -rf "$program/run" "$program/config.ini"
+    mkdir -m 700 "$program/run"
+    printf '[Form]\r\nPathDir_log=%s/\r\n[txt]\r\n%b' "$logs" "$txt" > "$program/config.ini"
+    if ! "${pin[@]}" env -u QT_QPA_PLATFORM -u SESSION_MANAGER LC_ALL=C.UTF-8 DISPLAY="$display" \
+        XDG_RUNTIME_DIR="$program/run" DBUS_SESSION_BUS_ADDRESS="unix:path=$program/no-bus" \
+        "$build/player_probe" "$@" > "$scratch/probe.out" 2> "$scratch/probe.log"; then
+        cat "$scratch/probe.log" >&2
+        echo "run_bench.sh: player_probe $1 failed" >&2
+        exit 1
+    fi
+    sed "s/^/$prefix /" "$scratch/probe.out"
+}
+
+# glogg's cold start, with a home of its own so that no earlier session is restored.
+run_glogg() {
+    rm -rf "$scratch/glogg-home"
+    mkdir -p "$scratch/glogg-home"
+    if ! "${pin[@]}" env -u QT_QPA_PLATFORM LC_ALL=C.UTF-8 DISPLAY="$display" \
+        HOME="$scratch/glogg-home" XDG_CONFIG_HOME="$scratch/glogg-home/.config" \
+        XDG_RUNTIME_DIR="$scratch/glogg-home" \
+        "$build/player_probe" start -- glogg > "$scratch/probe.out" 2> "$scratch/probe.log"; then
+        cat "$scratch/probe.log" >&2
+        echo "run_bench.sh: glogg did not start" >&2
+        exit 1
+    fi
+    sed "s/^/glogg_start /" "$scratch/probe.out"
+}
+
+# The player's figures, as records for the report: a new process per sample.
+run_player() {
+    local i
+    start_x_server "${pin[@]}"
+    for ((i = 0; i < runs; i++)); do
+        run_probe player_first "$first_logs" "" first --at "$kSecondRow" --view "$kViewArea" \
+            -- "$program/brevolta"
+    done
+    run_probe player_follow "$follow_logs" 'follow_log=1\r\n' follow --at "$kFirstRow" \
+        --view "$kViewArea" --focus "$kViewText" --append "$follow_logs/$name" \
+        --appends $((4 * runs)) -- "$program/brevolta"
+    for ((i = 0; i < runs; i++)); do
+        run_probe player_start "$first_logs" "" start -- "$program/brevolta"
+        if [ "$have_glogg" = 1 ]; then
+            run_glogg
+        fi
+    done
+    stop_x_server
+}
 
 # One run of the whole benchmark, with every command under the given prefix (empty, or
 # taskset); its figures go to stdout, its summary values to the file named last.
@@ -132,11 +254,21 @@ run_pass() {
     if [ "$stages" = 1 ]; then
         run_harness stages
     fi
+    run_player >> "$results"
 
     awk -v size="$file_size" -v lines="$lines" -v grep_full="$grep_full" -v grep_devnull="$grep_devnull" \
         -v matching="$matching" -v name="$name" -v runs="$runs" -v title="$title" \
         -v loadavg="$(cut -d' ' -f1-3 /proc/loadavg)" -v summary="$summary" '
     function ratio(t) { return t / grep_full }
+    # The median and the largest of v[1..n] (mawk has no sort of its own).
+    function sortList(v, n,    i, j, x) {
+        for (i = 2; i <= n; i++) {
+            x = v[i]
+            for (j = i - 1; j >= 1 && v[j] > x; j--) v[j + 1] = v[j]
+            v[j + 1] = x
+        }
+    }
+    function med(v, n) { sortList(v, n); return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2 }
     function row(label, t, peakName) {
         printf "  %-44s %9.1f ms %9.0f MB/s %7.2f x grep", label, t * 1000, size / 1e6 / t, ratio(t)
         if (peakName in m && "baseline" in m) {
@@ -150,6 +282,10 @@ run_pass() {
     $1 == "scroll" { s[$2] = $3 }
     $1 == "memory" { m[$2] = $3 }
     $1 == "info" { for (i = 2; i < NF; i += 2) info[$i] = $(i + 1) }
+    $1 == "player_first" && $2 == "first" { nf++; first[nf] = $3; firstUser[nf] = $4; firstSys[nf] = $5; firstList = firstList sprintf(" %.0f", $3 * 1000) }
+    $1 == "player_follow" && $2 == "follow" { nw++; follow[nw] = $3 }
+    $1 == "player_start" && $2 == "mapped" { ns++; start[ns] = $3 }
+    $1 == "glogg_start" && $2 == "mapped" { ng++; glogg[ng] = $3 }
     END {
         printf "== %s (load average %s)\n", title, loadavg
         printf "Log: %s, %.1f MB, %d lines; medians of %d runs\n", name, size / 1e6, lines, runs
@@ -218,15 +354,53 @@ run_pass() {
                 if (k in t) row("filter: " fs[i], t[k], k)
             }
         }
-        if ("follow" in t) {
-            print ""
-            printf "Follow (one line appended to the shown log, the view at its end; median of %d appends,\n", 4 * runs
-            printf "the first %.2f ms; %.2f ms from the write through the file system notice):\n", t["follow_first"] * 1000, t["follow_noticed"] * 1000
-            printf "follow: %.2f ms\n", t["follow"] * 1000
+        print ""
+        print "The player'"'"'s side (the real executable, a new process for every sample, on an X server"
+        print "of its own: real clicks and keys, timed by what the server shows):"
+        firstWorst = 0
+        if (nf > 0) {
+            firstMedian = med(first, nf)
+            firstWorst = first[nf] / grep_full
+            printf "first: %.1f ms (%.2f x grep)", firstMedian * 1000, firstMedian / grep_full
+            if ("file_chosen" in t) {
+                printf "   warm, a file chosen again inside one process: %.1f ms (%.2f x grep)", t["file_chosen"] * 1000, ratio(t["file_chosen"])
+            }
+            printf "\n"
+            printf "  a file clicked in the tree right after start, to the view painted and the program idle;\n"
+            printf "  samples%s ms, the slowest %.2f x grep; processor time %.0f ms user, %.0f ms kernel (medians)\n",
+                   firstList, firstWorst, med(firstUser, nf) * 1000, med(firstSys, nf) * 1000
+        }
+        followMedian = 0
+        if (nw > 0) {
+            followMedian = med(follow, nw)
+            printf "follow: %.1f ms\n", followMedian * 1000
+            printf "  a line appended by another process to the shown log (Follow on, the view at its end),\n"
+            printf "  from its write(2) returning to the line'"'"'s pixels on the server; median of %d, the slowest %.1f ms\n",
+                   nw, follow[nw] * 1000
+        }
+        if ("follow_offscreen" in t) {
+            printf "  offscreen, inside one process: %.2f ms from the write to the view painted (the program'"'"'s own work %.2f ms)\n",
+                   t["follow_offscreen"] * 1000, t["follow_work"] * 1000
+        }
+        startRatio = 0
+        if (ns > 0) {
+            startMedian = med(start, ns)
+            if (ng > 0) {
+                gloggMedian = med(glogg, ng)
+                startRatio = startMedian / gloggMedian
+                printf "start: %.1f ms (glogg %.1f ms, %.2f x)\n", startMedian * 1000, gloggMedian * 1000, startRatio
+            } else {
+                printf "start: %.1f ms (glogg is not installed)\n", startMedian * 1000
+            }
+            printf "  exec to the main window mapped, median of %d\n", ns
         }
         print ""
-        printf "load %.2f filter %.2f memory %.2f rest %.2f\n", load, filter, memory, rest > summary
+        printf "load %.2f\nfilter %.2f\nmemory %.2f\nrest %.2f\n", load, filter, memory, rest > summary
+        printf "first %.2f\nfollow %.1f\nstart %.2f\n", firstWorst, followMedian * 1000, startRatio > summary
     }' "$results"
+
+    # The folder search, over a folder of daily logs of its own, pinned the same way.
+    "$here/folder_bench.sh" "$build" "$runs" "${pin[@]}"
 }
 
 for pass in $passes; do
@@ -239,15 +413,21 @@ for pass in $passes; do
     echo
 done
 
-# The last line sums the runs up: every core first, then two; memory and rest are the
-# larger of the runs.
+# The last line sums the runs up from their summaries ("name value" lines): every core first,
+# then two cores (the names ending in 2); memory, rest and follow are the larger of the runs,
+# start the run with every core.
 if [ -z "$cores" ]; then
-    read -r _ l1 _ f1 _ m1 _ r1 < "$scratch/summary-all"
-    read -r _ l2 _ f2 _ m2 _ r2 < "$scratch/summary-2"
-    awk -v l1="$l1" -v f1="$f1" -v m1="$m1" -v r1="$r1" -v l2="$l2" -v f2="$f2" -v m2="$m2" -v r2="$r2" 'BEGIN {
-        printf "ratio: load %.2f, filter %.2f, memory %.2f, rest %.2f, load2 %.2f, filter2 %.2f\n",
-               l1, f1, (m1 > m2 ? m1 : m2), (r1 > r2 ? r1 : r2), l2, f2 }'
+    awk 'FNR == 1 { run++ } { v[run, $1] = $2 }
+    function larger(k) { return v[1, k] > v[2, k] ? v[1, k] : v[2, k] }
+    END {
+        printf "ratio: load %.2f, filter %.2f, memory %.2f, rest %.2f, load2 %.2f, filter2 %.2f, ",
+               v[1, "load"], v[1, "filter"], larger("memory"), larger("rest"), v[2, "load"], v[2, "filter"]
+        printf "first %.2f, first2 %.2f, follow %.1f, start %.2f\n",
+               v[1, "first"], v[2, "first"], larger("follow"), v[1, "start"]
+    }' "$scratch/summary-all" "$scratch/summary-2"
 else
-    read -r _ l _ f _ m _ r < "$scratch/summary-$cores"
-    printf "ratio on %s cores: load %.2f, filter %.2f, memory %.2f, rest %.2f\n" "$cores" "$l" "$f" "$m" "$r"
+    awk -v cores="$cores" '{ v[$1] = $2 } END {
+        printf "ratio on %s cores: load %.2f, filter %.2f, memory %.2f, rest %.2f, ", cores, v["load"], v["filter"], v["memory"], v["rest"]
+        printf "first %.2f, follow %.1f, start %.2f\n", v["first"], v["follow"], v["start"]
+    }' "$scratch/summary-$cores"
 fi

@@ -41,8 +41,9 @@ windows_packages=(
 # The tests and the developer's tools: GoogleTest, clang for the fuzz targets and the
 # formatting and lint checks, clazy for the checks of Qt's use, a virtual display with a
 # window manager, a tray, a session bus and the session manager's library for the end-to-end
-# tests, the X clipboard and pandoc to read what is copied, and the validators of the menu
-# entry and the metainfo.
+# tests, the X clipboard and pandoc to read what is copied, the validators of the menu entry
+# and the metainfo, and for the benchmark the X libraries its probe clicks and reads the
+# screen with and glogg, the viewer its start is compared with.
 test_packages=(
     libgtest-dev libgmock-dev
     clang-14 libclang-rt-14-dev clang-format-14 clang-tidy-14 clazy
@@ -50,6 +51,7 @@ test_packages=(
     dbus-daemon trayer openbox
     pandoc
     desktop-file-utils appstream
+    libxtst-dev libxdamage-dev glogg
 )
 
 purpose=${1:-test}

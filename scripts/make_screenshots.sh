@@ -8,7 +8,8 @@
 #
 # Each screenshot is a scene: a function scene_<name> below that brings the window to what it
 # shows and calls `shoot <name> <window>`. A new screenshot is a new scene_ function and its
-# name in SCENES. Look at every picture before you commit it.
+# name in SCENES; a scene that needs logs of its own writes them in prepare_<name>, before the
+# viewer starts, and they are gone again after it. Look at every picture before you commit it.
 #
 # The status bar shows the log folder, so the viewer runs with a home of a player's own,
 # /home/player, logs in /home/player/Valmora/logs: a /home seen by the viewer alone, in a
@@ -21,7 +22,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 version=$(sed -n 's/^project(Brevolta VERSION \([0-9.]*\).*/\1/p' "$repo/CMakeLists.txt")
 build=$(cd "${1:-$repo/build}" && pwd)
 out="$repo/docs/screenshots"
-SCENES=${SCENES:-"main-window settings find-bar"}
+SCENES=${SCENES:-"main-window settings find-bar folder-search"}
 
 if [ "${BREVOLTA_ON_DISPLAY:-}" != 1 ]; then
     [ -x "$build/brevolta" ] || { echo "no $build/brevolta: build first (make build)" >&2; exit 1; }
@@ -242,8 +243,40 @@ scene_settings() {
     shoot settings "$dialog"
 }
 
+# Two more days of logs, for the folder search to find a word in.
+prepare_folder-search() {
+    write_log 2026-12-19.log <<'EOF'
+<system> Вы вошли в игру.
+<say> Горыня: Кто видел дракона у северной пещеры?
+<clan> Ратибор: Дракон опять сжёг мост
+<say> Любава: Продам зелья лечения
+EOF
+    write_log 2026-12-20.log <<'EOF'
+<clan> Светозара: Собираемся на ДРАКОНА в восемь
+<group> Велимир: Хил нужен, идём к дракону
+21:15 Вы применили умение «Щит от пламени дракона»
+<war> Огнеслав: Отступаем к мосту!
+EOF
+}
+unprepare_folder-search() {
+    rm -f "$logs/2026-12-19.log" "$logs/2026-12-20.log"
+}
+
+# The folder search: a word typed in lower case, found in two days' logs in any case, the
+# second result opened with Enter, its match selected in the view.
+scene_folder-search() {
+    xdotool key ctrl+shift+f
+    type_into_field 'дракон' || return 1
+    sleep 0.5
+    xdotool key Down Down Return
+    shoot folder-search "$main"
+}
+
 # A scene that fails (returns false) runs again in a viewer started anew, up to three times.
 for scene in $SCENES; do
+    if declare -F "prepare_$scene" >/dev/null; then
+        "prepare_$scene"
+    fi
     for attempt in 1 2 3; do
         start_viewer
         if "scene_$scene"; then
@@ -256,4 +289,7 @@ for scene in $SCENES; do
             exit 1
         fi
     done
+    if declare -F "unprepare_$scene" >/dev/null; then
+        "unprepare_$scene"
+    fi
 done

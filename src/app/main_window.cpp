@@ -6,6 +6,7 @@
 #include "dialogs/about_dialog.h"
 #include "dialogs/settings_dialog.h"
 #include "logview/find_bar.h"
+#include "logview/folder_search_pane.h"
 #include "logview/message_view.h"
 #include "platform/error_boundary.h"
 #include "platform/file_watch.h"
@@ -34,6 +35,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -152,9 +154,11 @@ void MainWindow::buildControls() {
 void MainWindow::followDesktopFont() {
     // The controls whose size nothing fixes are drawn in the desktop's font, not the form's.
     // Each of the find bar's controls gets it too: under the page's style sheet a font set
-    // on the bar alone would not reach them once they are shown.
+    // on the bar alone would not reach them once they are shown. So do the folder search
+    // pane's.
     QList<QWidget*> widgets = Pan_find->findChildren<QWidget*>();
     widgets << menuBar() << Pan_find;
+    widgets << Pan_find_all->findChildren<QWidget*>() << Pan_find_all;
     for (QWidget* widget : widgets) {
         QFont font = QApplication::font(widget);
         font.setResolveMask(QFont::AllPropertiesResolved);
@@ -200,6 +204,8 @@ void MainWindow::buildActions() {
     findKey(findPrevious_, "Find_previous", QKeySequence(Qt::SHIFT | Qt::Key_F3),
             &FindBar::findPrevious);
     make(follow_, "Follow", QStringLiteral("Follow"), &MainWindow::toggleFollow);
+    make(findAll_, "Find_all", QStringLiteral("Найти во всех логах"),
+         &MainWindow::openFolderSearch);
 
     // The commands used most have keys of their own, wherever the focus is in the window; no
     // control of the window takes these keys for itself.
@@ -210,7 +216,7 @@ void MainWindow::buildActions() {
         {Info, Qt::CTRL | Qt::Key_7},    {System, Qt::CTRL | Qt::Key_8},
         {Custom, Qt::CTRL | Qt::Key_9},  {Filter_clear, Qt::CTRL | Qt::Key_R},
         {Open_dir, QKeySequence::Open},  {Save_file, Qt::CTRL | Qt::Key_S},
-        {follow_, Qt::CTRL | Qt::Key_L},
+        {follow_, Qt::CTRL | Qt::Key_L}, {findAll_, Qt::CTRL | Qt::SHIFT | Qt::Key_F},
     };
     for (const auto& [action, key] : commandKeys) {
         action->setShortcut(key);
@@ -292,11 +298,12 @@ void MainWindow::buildFileColumn() {
     RzGroup2->setObjectName(QStringLiteral("RzGroup2"));
     RzGroup2->setCaptionFont(style::verdana(11));
     RzGroup2->setFontColor(style::kNavy);
-    // Three items of 20 pixels under the caption bar.
-    RzGroup2->setOpenHeight(87);
+    // Four items of 20 pixels under the caption bar.
+    RzGroup2->setOpenHeight(107);
     RzGroup2->addItem(Open_dir);
     RzGroup2->addItem(Save_file);
     RzGroup2->addItem(follow_, QStringLiteral("  Follow"))->setCheckable(true);
+    RzGroup2->addItem(findAll_);
     RzGroup2->setOpened(false);
 
     TV_logs = new QTreeWidget;
@@ -346,7 +353,20 @@ void MainWindow::buildMessagePane() {
     Pan_find = new FindBar(RzRichEdit1);
     Pan_find->hide();
     messageLayout->addWidget(Pan_find);
-    RzSplitter3->setSecondWidget(messagePane);
+    findAllSplitter_ = new QSplitter(Qt::Vertical);
+    findAllSplitter_->setObjectName(QStringLiteral("Spl_find_all"));
+    findAllSplitter_->setChildrenCollapsible(false);
+    findAllSplitter_->addWidget(messagePane);
+    Pan_find_all = new FolderSearchPane;
+    Pan_find_all->hide();
+    findAllSplitter_->addWidget(Pan_find_all);
+    findAllSplitter_->setStretchFactor(0, 3);
+    findAllSplitter_->setStretchFactor(1, 2);
+    connectGuarded(Pan_find_all, &FolderSearchPane::resultActivated, this,
+                   &MainWindow::showFolderSearchHit);
+    connect(Pan_find_all, &FolderSearchPane::closed, this,
+            [this] { RzRichEdit1->setFocus(Qt::OtherFocusReason); });
+    RzSplitter3->setSecondWidget(findAllSplitter_);
     RzSplitter3->setDesignPercent(20);
 
     Pan_filter_custom = new QFrame(RzSplitter3->secondPane());
@@ -527,8 +547,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         const int key = keyEvent->key();
         const Qt::KeyboardModifiers shift = keyEvent->modifiers();
-        // Esc in the find bar closes the bar, and only the bar.
-        if (!Pan_find->keepsKey(watched, key)) {
+        // Esc in the find bar closes the bar, and only the bar; in the folder search pane it
+        // is the pane's.
+        if (!Pan_find->keepsKey(watched, key) && !Pan_find_all->keepsKey(watched, key)) {
             runGuarded([&] { FormKeyDown(key, shift); });
         }
         if (watched == Edit_filter_custom) {

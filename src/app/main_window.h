@@ -24,6 +24,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QTreeWidget;
 
@@ -32,6 +33,8 @@ namespace brevolta {
 class AboutDialog;
 class FindBar;
 class FileWatch;
+class FolderSearchPane;
+struct FolderSearchHit;
 class GroupBar;
 class GroupBarGroup;
 class GroupBarItem;
@@ -108,6 +111,13 @@ public:
     // replaced or changed before its old end, it is read anew as F2 reads it.
     void followedFileChanged();
 
+    // "Найти во всех логах" (Ctrl+Shift+F): the pane that searches every log of the folder.
+    void openFolderSearch();
+    // A result chosen in that pane: its file is chosen as a click in the tree chooses it, with
+    // the filters cleared first where they are on (the line could be hidden), and the match
+    // is selected in the view.
+    void showFolderSearchHit(const FolderSearchHit& hit);
+
     // SaveSettingsAndExit: writes config.ini, releases the work streams and ends the event
     // loop. Throws when config.ini cannot be written; the program then stays open.
     void SaveSettingsAndExit();
@@ -164,6 +174,10 @@ public:
     ViewerState& state() { return state_; }
     bool firstActivationDone() const { return activated_; }
 
+    // A tree node shows the name as the player reads it, its control characters made visible,
+    // and keeps its bytes in this role, the only form that is sure to open.
+    static constexpr int kNameBytesRole = Qt::UserRole;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
@@ -187,6 +201,9 @@ private:
     MessageView* RzRichEdit1 = nullptr;
     // Under the view, hidden until Ctrl+F.
     FindBar* Pan_find = nullptr;
+    // Under the view and its find bar, hidden until Ctrl+Shift+F; the splitter holds both.
+    QSplitter* findAllSplitter_ = nullptr;
+    FolderSearchPane* Pan_find_all = nullptr;
     QFrame* Pan_filter_custom = nullptr;
     QLabel* RzLabel1 = nullptr;
     QLineEdit* Edit_filter_custom = nullptr;
@@ -226,6 +243,8 @@ private:
     QAction* findNext_ = nullptr;
     QAction* findPrevious_ = nullptr;
     QAction* follow_ = nullptr;
+    // "Найти во всех логах", Ctrl+Shift+F.
+    QAction* findAll_ = nullptr;
     // The hot spots' keys, F10, and the view's zoom: Ctrl with plus, minus and 0.
     QAction* fileColumnKey_ = nullptr;
     QAction* groupBarKey_ = nullptr;
@@ -253,6 +272,10 @@ private:
     // navy while off.
     static void showSwitchItem(GroupBarItem* item, const QString& name, bool on);
     void setFilterItem(int index, bool on);
+    // Every filter off: slots, count and items, with nothing loaded.
+    void clearFilterState();
+    // The folder search pane gets the log folder and the tree's files, in the tree's order.
+    void offerFolderToSearch();
     void setBusy(bool busy);
     void showWelcomeDocument();
     void showFilteredText(ShownLog::Lines lines);

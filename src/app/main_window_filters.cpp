@@ -146,6 +146,10 @@ void MainWindow::Filter_clearExecute() {
     }
     TV_logs->setFocus();
     Load_logExecute();
+    clearFilterState();
+}
+
+void MainWindow::clearFilterState() {
     state_.filters = FilterSlots{};
     state_.activeFilterCount = 0;
     for (int i = 0; i <= kCustomItem; ++i) {

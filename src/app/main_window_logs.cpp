@@ -28,14 +28,10 @@ namespace {
     return qScopeGuard([view] { view->endUpdate(); });
 }
 
-// A node shows the name as the player reads it, its control characters made visible, and keeps
-// its bytes, the only form that is sure to open.
-constexpr int kNameBytesRole = Qt::UserRole;
-
 void fillTree(QTreeWidget* tree, const QByteArrayList& names) {
     for (const QByteArray& name : names) {
         auto* item = new QTreeWidgetItem(QStringList{visibleText(fileNameText(name))});
-        item->setData(0, kNameBytesRole, name);
+        item->setData(0, MainWindow::kNameBytesRole, name);
         tree->addTopLevelItem(item);
     }
 }
@@ -51,6 +47,7 @@ void MainWindow::FormActivate() {
         RzStatusPane1->setText(QStringLiteral(" Найдено - %1 файл\\ов ").arg(names.size()));
         fillTree(TV_logs, names);
     }
+    offerFolderToSearch();
     RzStatusPane3->setText(visibleText(state_.logDir));
     RzRichEdit1->setFontName(state_.messageFontName);
     RzPageControl1Change();
@@ -97,6 +94,7 @@ void MainWindow::Open_dirExecute() {
     RzStatusPane1->setText(QStringLiteral("%1 файл/ов").arg(names.size()));
     RzStatusPane3->setText(visibleText(state_.logDir));
     fillTree(TV_logs, names);
+    offerFolderToSearch();
 }
 
 void MainWindow::TV_logsChange() {

@@ -1,18 +1,12 @@
 #include "platform/file_watch.h"
 
-#include "core/io/file_io.h"
 #include "platform/error_boundary.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 namespace brevolta {
 
-FileWatch::FileWatch(QObject* parent) : QObject(parent) {
-    timer_.setInterval(kLookInterval);
+FileWatch::FileWatch(QObject* parent)
+    : QObject(parent), notices_([this] { runGuarded([this] { noticed(); }); }) {
     connectGuarded(&timer_, &QTimer::timeout, this, &FileWatch::noticed);
-    connectGuarded(&watcher_, &QFileSystemWatcher::fileChanged, this, &FileWatch::noticed);
-    connectGuarded(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FileWatch::noticed);
 }
 
 void FileWatch::watch(const QByteArray& nativePath) {
@@ -21,34 +15,27 @@ void FileWatch::watch(const QByteArray& nativePath) {
     }
     stop();
     path_ = nativePath;
-    // A name that is not in the system's encoding has no text to watch it by.
-    name_ = textPath(nativePath);
-    if (!name_.isEmpty()) {
-        watcher_.addPath(QFileInfo(name_).absolutePath());
-    }
-    renew();
+    setHasNotices(notices_.watch(nativePath));
     timer_.start();
 }
 
 void FileWatch::stop() {
     timer_.stop();
-    const QStringList watched = watcher_.files() + watcher_.directories();
-    if (!watched.isEmpty()) {
-        watcher_.removePaths(watched);
-    }
+    notices_.stop();
     path_.clear();
-    name_.clear();
+    hasNotices_ = false;
 }
 
 void FileWatch::noticed() {
-    renew();
+    // A file deleted or renamed drops out of the notices; one made again at the path is
+    // watched again.
+    setHasNotices(notices_.renew());
     Q_EMIT changed();
 }
 
-void FileWatch::renew() {
-    if (!name_.isEmpty() && !watcher_.files().contains(name_) && QFileInfo::exists(name_)) {
-        watcher_.addPath(name_);
-    }
+void FileWatch::setHasNotices(bool has) {
+    hasNotices_ = has;
+    timer_.setInterval(has ? kLookInterval : kLookIntervalWithoutNotices);
 }
 
 }  // namespace brevolta

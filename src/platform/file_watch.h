@@ -1,20 +1,24 @@
 #pragma once
 
+#include "platform/file_notices.h"
+
 #include <QByteArray>
-#include <QFileSystemWatcher>
 #include <QObject>
 #include <QTimer>
 
 namespace brevolta {
 
-// Says when a file may have changed: at the file system's notices for the file and its
-// folder, and once a second besides, where notices do not come (network folders, a name the
-// notices cannot be asked for). What changed is for the caller to find out.
+// Says when a file may have changed: at the file system's notices for the file and for its
+// name in its folder, and at a look now and then besides: once a second where the notices
+// come (a network folder does not tell of every change), and every few milliseconds where
+// the system gives none (its limit of notice queues reached), so a line the game writes still
+// shows at once. What changed is for the caller to find out.
 class FileWatch : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int kLookInterval = 1000;
+    static constexpr int kLookIntervalWithoutNotices = 20;
 
     explicit FileWatch(QObject* parent = nullptr);
 
@@ -22,21 +26,21 @@ public:
     void watch(const QByteArray& nativePath);
     void stop();
     bool isWatching() const { return timer_.isActive(); }
+    // Whether the file system's notices come for the file watched.
+    bool hasNotices() const { return hasNotices_; }
 
 Q_SIGNALS:
     void changed();
 
 private:
-    // A notice or the once-a-second look.
+    // A notice or a look.
     void noticed();
-    // A file deleted or renamed drops out of the notices; one made again at the path is
-    // watched again.
-    void renew();
+    void setHasNotices(bool has);
 
-    QFileSystemWatcher watcher_;
+    FileNotices notices_;
     QTimer timer_;
     QByteArray path_;
-    QString name_;  // the path as the notices take it, or empty when they cannot
+    bool hasNotices_ = false;
 };
 
 }  // namespace brevolta

@@ -735,7 +735,7 @@ TEST_F(FileIo, AJournalLeavesAFileMadeLaterWithTheSameInodeAlone) {
     if (inodeOf(target) != inode) {
         GTEST_SKIP() << "the file system gave the new file another inode number";
     }
-    os::Status status;
+    os::FileStatus status;
     ASSERT_TRUE(os::statusOfPath(QFile::encodeName(target), status));
     if (status.created == 0) {
         GTEST_SKIP() << "the file system keeps no birth times";

@@ -25,6 +25,19 @@ TEST(Parallel, RunsEveryPieceOnceAndWaitsForAll) {
     }
 }
 
+// More pieces than the pool has threads, each cutting its own work up again: every thread of
+// the pool is inside a piece that waits for more pieces.
+TEST(Parallel, PiecesThatRunPiecesOfTheirOwnAllEnd) {
+    std::vector<std::atomic<int>> runs(40 * 8);
+    runInParallel(40, [&runs](int outer) {
+        runInParallel(
+            8, [&runs, outer](int inner) { ++runs[static_cast<std::size_t>(outer * 8 + inner)]; });
+    });
+    for (const auto& r : runs) {
+        EXPECT_EQ(r.load(), 1);
+    }
+}
+
 TEST(Parallel, RethrowsTheLowestPiecesErrorAfterAllEnded) {
     std::atomic<int> finished{0};
     try {

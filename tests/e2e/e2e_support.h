@@ -63,6 +63,7 @@ public:
     }
 
     QString path(const QString& name) const { return dir_.filePath(name); }
+    QString dataHome() const { return dir_.filePath(QStringLiteral("data")); }
 
     // An environment variable set for the program's next starts.
     void setEnvironment(const QString& name, const QString& value) {
@@ -95,6 +96,8 @@ public:
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir_.filePath(QStringLiteral("run")));
+        // The player's data folder (the journals of saves in place) is the test's too.
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome());
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                    bus ? bus->address()
                        : QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("no-bus")));

@@ -80,8 +80,8 @@ private:
 // Whether fd is open on the file at path: a fault meant for one file leaves the others alone
 // (the journal of a save in place, the temporary file of a replace).
 inline bool isFileAt(int fd, const QString& path) {
-    os::Status open;
-    os::Status named;
+    os::FileStatus open;
+    os::FileStatus named;
     return os::status(fd, open) && os::statusOfPath(os::nativePath(path), named) &&
            open.identity == named.identity;
 }

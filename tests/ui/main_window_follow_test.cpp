@@ -81,7 +81,7 @@ TEST_F(FollowTest, TheToggleIsOffAtFirstAndDrawnLikeAFilterItem) {
     start();
     EXPECT_EQ(followItem()->caption(), QStringLiteral("  Follow"));
     EXPECT_EQ(followItem()->textColor(), QColor(0, 0, 128));
-    EXPECT_EQ(fileGroup()->itemCount(), 3);
+    EXPECT_EQ(fileGroup()->itemCount(), 4);
     clickFollow();
     EXPECT_TRUE(state.followLog);
     EXPECT_EQ(followItem()->caption(), QStringLiteral("! Follow"));

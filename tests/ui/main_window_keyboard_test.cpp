@@ -298,11 +298,22 @@ const KeyPath kPaths[] = {
                                             {Qt::Key_Down},
                                             {Qt::Key_Return},
                                             {Qt::Key_End},
+                                            {Qt::Key_Up},
                                             {Qt::Key_Return}},
      [](KeyboardTest& t) {
          KeyboardTest& self = t;
          KeyboardTest::expectOn(self.fileItem(2), "Follow");
          EXPECT_TRUE(self.state.followLog);
+     }},
+    {"FindAllFromTheGroupBar",
+     kChooseFirstFile + std::vector<Stroke>{{Qt::Key_Tab, Qt::ShiftModifier},
+                                            {Qt::Key_Down},
+                                            {Qt::Key_Return},
+                                            {Qt::Key_End},
+                                            {Qt::Key_Return}},
+     [](KeyboardTest& t) {
+         EXPECT_TRUE(t.control<QWidget>("Pan_find_all")->isVisible());
+         EXPECT_EQ(test_support::focusedWidget(), t.control<QWidget>("Edit_find_all"));
      }},
     {"OpenDirByItsKey",
      {{Qt::Key_O, Qt::ControlModifier}},
@@ -443,11 +454,17 @@ TEST_F(KeyboardTest, EveryCommandKeyWorksWhereverTheFocusIs) {
              pressKey(Qt::Key_F, Qt::ControlModifier);
              ASSERT_EQ(focusedName(), QStringLiteral("Edit_find"));
          }},
+        {"the folder search field",
+         [this] {
+             clickFile(QStringLiteral("a.log"));
+             pressKey(Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+             ASSERT_EQ(focusedName(), QStringLiteral("Edit_find_all"));
+         }},
     };
-    // Custom last: it moves the focus into its edit.
-    const char* commands[] = {"Clan",     "Privat",    "Group",  "Say",          "War",
-                              "Magic",    "Info",      "System", "Filter_clear", "Follow",
-                              "Open_dir", "Save_file", "Custom"};
+    // Find_all and Custom last: they move the focus into their fields.
+    const char* commands[] = {"Clan",     "Privat",    "Group",    "Say",          "War",
+                              "Magic",    "Info",      "System",   "Filter_clear", "Follow",
+                              "Open_dir", "Save_file", "Find_all", "Custom"};
     for (const Place& place : places) {
         for (const char* command : commands) {
             SCOPED_TRACE(std::string(command) + " in " + place.name);

@@ -9,14 +9,22 @@
 
 namespace brevolta {
 
-// A byte buffer of the given size, not zeroed. A large one is backed by huge pages where
-// the system offers them, so filling it costs a few hundred page faults, not tens of
-// thousands. It has room to grow by an eighth in place (appendGrowing), which takes memory
-// only once it is used: moving a block of huge pages to grow it costs as much as copying it.
+// A byte buffer of the given size, not zeroed. It has room to grow by an eighth in place
+// (appendGrowing), which takes memory only once it is used.
 //
 // When a large buffer was handed back (recycleLargeBuffer), that one is given out again: a
-// fresh one costs the system's zeroing of every page, which for the few buffers of a file's
-// size that a load goes through takes as long as a stage of its own.
+// fresh one costs the system a page fault and the zeroing of every page, which for the few
+// buffers of a file's size that a load goes through takes as long as a stage of its own.
+//
+// How a fresh one takes its memory depends on when (askingForHugePages): a job that follows
+// the last one within a second asks for huge pages, and gets the 2 MiB blocks the last one
+// gave back, still free and backed, at a few hundred faults instead of tens of thousands. Any
+// other job, the first after start among them, takes small pages, asked for at once by several
+// threads (populateFreshPages): a fresh huge page then may make the fault wait while the
+// system compacts memory to free a block (where its policy is to do so for those who ask, on
+// a machine that has been running a while), or, in a virtual machine that hands free memory
+// back to its host, cost 512 faults of the host as it is zeroed: hundreds of milliseconds for
+// a file's buffers. Small pages cost the same on every machine, every time.
 QByteArray largeBuffer(qsizetype size);
 inline constexpr qsizetype kGrowthRoom = 8;  // the room is the size over this
 
@@ -24,8 +32,12 @@ inline constexpr qsizetype kGrowthRoom = 8;  // the room is the size over this
 // system. One is kept; what it holds is not looked at again. A buffer shared with another
 // QByteArray, or a small one, is simply let go.
 void recycleLargeBuffer(QByteArray&& buffer);
-// Lets the buffer kept go back to the system: nothing is kept once a job is done.
+// Lets the buffer kept go back to the system: nothing is kept once a job is done. Marks the
+// job's end for askingForHugePages.
 void dropRecycledBuffer();
+// Whether a fresh large buffer asks for huge pages now: less than a second has passed since
+// a job ended (dropRecycledBuffer).
+bool askingForHugePages();
 
 // Appends bytes to a buffer, into its room where it has some, else doubling the room; where
 // QByteArray::append would allocate anew and copy what it holds at every growth. The bytes
@@ -48,12 +60,23 @@ void returnFreedMemoryToTheSystem();
 // read as zeros on Linux, as anything on Windows, if touched again).
 void releasePagesBetween(char* begin, char* end);
 
-// Advises huge pages for the whole pages inside [data, data + size); a hint, nothing more.
-void adviseHugePages(void* data, std::size_t size);
+// Advises huge pages, or with huge false small pages, for the whole huge pages inside
+// [data, data + size); a hint, nothing more, and nothing where the system has none.
+void adviseHugePages(void* data, std::size_t size, bool huge);
+
+// Backs the whole pages of a fresh block (what it holds is not looked at yet) with memory
+// now, split between several threads for a large one, instead of a page fault at a time as
+// its first writer goes: the system does the same work in one call per thread. Only for a
+// fresh block: where the system cannot be asked, the pages are written to.
+void populateFreshPages(char* data, qsizetype size);
+
+// The system's part of populateFreshPages for one thread's share: backs the whole pages of
+// [begin, end) with memory; false where the system cannot be asked to.
+bool backPagesWithMemory(char* begin, char* end);
 
 // An allocator whose resize() leaves new elements of a trivial type uninitialized, so a
 // large index is not zeroed by one thread before the threads that fill it get to it. Large
-// blocks are advised huge pages like largeBuffer().
+// blocks ask for huge pages as largeBuffer() does, when it does.
 template <typename T>
 struct UninitializedAllocator {
     using value_type = T;
@@ -64,7 +87,9 @@ struct UninitializedAllocator {
 
     T* allocate(std::size_t n) {
         T* p = std::allocator<T>().allocate(n);
-        adviseHugePages(p, n * sizeof(T));
+        if (askingForHugePages()) {
+            adviseHugePages(p, n * sizeof(T), true);
+        }
         return p;
     }
     void deallocate(T* p, std::size_t n) { std::allocator<T>().deallocate(p, n); }

@@ -1,5 +1,5 @@
 // The system's side of large buffers on Linux and the other POSIX systems: the C library's
-// heap thresholds, huge pages and pages given back with madvise.
+// heap thresholds, and pages advised, backed or given back with madvise.
 #include "core/base/large_buffer.h"
 
 #include <cstdint>
@@ -11,12 +11,6 @@
 #endif
 
 namespace brevolta {
-
-namespace {
-
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
-}  // namespace
 
 void returnLargeBlocksToTheSystem() {
 #if defined(__GLIBC__)
@@ -31,8 +25,9 @@ void returnFreedMemoryToTheSystem() {
 #endif
 }
 
-void adviseHugePages(void* data, std::size_t size) {
+void adviseHugePages(void* data, std::size_t size, bool huge) {
 #ifdef MADV_HUGEPAGE
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
     // Below a few huge pages the hint buys nothing.
     if (size < 4 * kHugePage) {
         return;
@@ -41,11 +36,24 @@ void adviseHugePages(void* data, std::size_t size) {
     const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
     if (last > first) {
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+        ::madvise(reinterpret_cast<void*>(first), last - first,
+                  huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     }
 #else
     (void)data;
     (void)size;
+    (void)huge;
+#endif
+}
+
+bool backPagesWithMemory(char* begin, char* end) {
+#ifdef MADV_POPULATE_WRITE
+    return ::madvise(begin, static_cast<std::size_t>(end - begin), MADV_POPULATE_WRITE) == 0;
+#else
+    // Older kernels and C libraries: the caller writes to the pages.
+    (void)begin;
+    (void)end;
+    return false;
 #endif
 }
 

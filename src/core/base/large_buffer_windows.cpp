@@ -16,9 +16,17 @@ void returnFreedMemoryToTheSystem() {
     ::_heapmin();
 }
 
-void adviseHugePages(void* data, std::size_t size) {
+void adviseHugePages(void* data, std::size_t size, bool huge) {
     (void)data;
     (void)size;
+    (void)huge;
+}
+
+bool backPagesWithMemory(char* begin, char* end) {
+    // Windows backs a committed page at its first write; the caller writes to them.
+    (void)begin;
+    (void)end;
+    return false;
 }
 
 void releasePagesBetween(char* begin, char* end) {

@@ -27,6 +27,9 @@ QThreadPool& pool() {
     return instance;
 }
 
+// Set on the pool's threads while they run a piece.
+thread_local bool inPiece = false;
+
 }  // namespace
 
 int parallelPieces(qsizetype bytes) {
@@ -47,15 +50,25 @@ void runInParallel(int count, const std::function<void(int)>& job) {
             errors[static_cast<std::size_t>(i)] = std::current_exception();
         }
     };
-    QSemaphore done;
-    for (int i = 1; i < count; ++i) {
-        pool().start([&runPiece, &done, i] {
+    if (inPiece) {
+        // A piece that cuts its own work up runs it itself: waiting for the pool from one of
+        // its threads could wait for ever once every thread of the pool does the same.
+        for (int i = 0; i < count; ++i) {
             runPiece(i);
-            done.release();
-        });
+        }
+    } else {
+        QSemaphore done;
+        for (int i = 1; i < count; ++i) {
+            pool().start([&runPiece, &done, i] {
+                inPiece = true;
+                runPiece(i);
+                inPiece = false;
+                done.release();
+            });
+        }
+        runPiece(0);
+        done.acquire(count - 1);
     }
-    runPiece(0);
-    done.acquire(count - 1);
     for (const std::exception_ptr& e : errors) {
         if (e) {
             std::rethrow_exception(e);

@@ -12,7 +12,8 @@ int parallelPieces(qsizetype bytes);
 
 // Runs job(i) for every i in [0, count): the calling thread runs piece 0, a private thread
 // pool the others; returns once all of them have ended. When pieces throw, the exception of
-// the lowest-numbered one is rethrown here, after every piece has ended.
+// the lowest-numbered one is rethrown here, after every piece has ended. Called from inside
+// a piece run by the pool, it runs every piece on that thread.
 void runInParallel(int count, const std::function<void(int)>& job);
 
 // The position where piece `index` of `count` starts in [0, size): an even cut.

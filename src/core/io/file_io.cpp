@@ -36,10 +36,10 @@ QString shownNativePath(const QByteArray& nativePath) {
     return os::shownPath(nativePathText(nativePath));
 }
 
-// More than the machine could hold: a larger file cannot be read into memory, and trying
-// would only get the program killed once the pages are touched.
-bool beyondMemory(std::int64_t size) {
-    return size < 0 || static_cast<std::uint64_t>(size) > os::systemCalls().memoryLimit();
+// More than the machine could hold (limit): a larger file cannot be read into memory, and
+// trying would only get the program killed once the pages are touched.
+bool beyond(std::int64_t size, std::uint64_t limit) {
+    return size < 0 || static_cast<std::uint64_t>(size) > limit;
 }
 
 }  // namespace
@@ -102,7 +102,8 @@ QByteArray readToEnd(int fd, qsizetype expected, const QString& shownPath,
         return AppError(
             cannotOpenFileMessage(shownPath, reason(static_cast<os::Error>(-negativeError))));
     };
-    if (beyondMemory(expected)) {
+    const std::uint64_t limit = os::systemCalls().memoryLimit();
+    if (beyond(expected, limit)) {
         throw std::bad_alloc();
     }
     if (opened) {
@@ -126,7 +127,7 @@ QByteArray readToEnd(int fd, qsizetype expected, const QString& shownPath,
         if (n == 0) {
             return data;
         }
-        if (beyondMemory(std::int64_t{data.size()} + n)) {
+        if (beyond(std::int64_t{data.size()} + n, limit)) {
             throw std::bad_alloc();
         }
         data.append(more.data(), n);
@@ -200,7 +201,7 @@ QByteArray readWholeFile(const QByteArray& nativePath, FileIdentity& identity,
         throw cannotOpen(reason(os::lastError()));
     }
     const auto closeFd = qScopeGuard([fd] { os::close(fd); });
-    os::Status status;
+    os::FileStatus status;
     if (!os::status(fd, status)) {
         throw cannotOpen(reason(os::lastError()));
     }
@@ -219,12 +220,12 @@ QByteArray readWholeFile(const QByteArray& nativePath, FileIdentity& identity,
 }
 
 bool isRegularFile(const QByteArray& nativePath) {
-    os::Status status;
+    os::FileStatus status;
     return os::statusOfPath(nativePath, status) && status.kind == os::Kind::Regular;
 }
 
 bool isMissingFile(const QString& path) {
-    os::Status status;
+    os::FileStatus status;
     return !os::statusOfPath(os::nativePath(path), status) && os::isMissing(os::lastError());
 }
 
@@ -335,7 +336,7 @@ void writeInPlace(const QByteArray& targetName, const QString& shown, QByteArray
     auto failWrite = [&shown](os::Error error) {
         return AppError(cannotWriteFileMessage(shown, reason(error)));
     };
-    os::Status status;
+    os::FileStatus status;
     if (!os::status(fd, status)) {
         throw failWrite(os::lastError());
     }

@@ -10,8 +10,11 @@
 namespace brevolta {
 
 // Whole-file reads and writes with the program's error messages. A path given as text is
-// opened as QFile::encodeName makes it; one given as bytes (a native path) is opened as it
-// stands, so a name in any encoding opens, and messages show it as nativePathText does.
+// opened as the system spells it (QFile::encodeName on POSIX, the UTF-16 itself on Windows);
+// one given as bytes (a native path) is opened as it stands, so every name the system lists
+// opens: on POSIX the file system's bytes in any encoding, on Windows the UTF-16 path written
+// as UTF-8 with any unpaired surrogate kept (core/io/wide_path.h). Messages show a path made
+// absolute, with the system's separators, its names as nativePathText reads them.
 
 // "Cannot open file "<path>". <reason>" / "Cannot create file "<path>". <reason>".
 QString cannotOpenFileMessage(const QString& path, const QString& reason);

@@ -13,7 +13,7 @@ namespace brevolta::os {
 struct Replaced {
     QByteArray path;  // absolute, links followed
     bool exists = false;
-    Status status;
+    FileStatus status;
 };
 
 // Finds the file an absolute path names, following links as opening the path for writing

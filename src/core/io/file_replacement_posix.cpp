@@ -85,7 +85,7 @@ Error findReplaced(const QByteArray& absolutePath, Replaced& replaced) {
         }
         path = target.startsWith('/') ? target : inFolder(folder, target);
     }
-    Status status;
+    FileStatus status;
     if (!statusOfPath(path, status)) {
         return errno;
     }
@@ -146,7 +146,7 @@ Error TemporaryFile::create(const Replaced& target) {
     ::flock(fd_, LOCK_EX | LOCK_NB);
     if (target.exists) {
         // The owner (possible only with the right to change it) and the mode exactly.
-        const Status& st = target.status;
+        const FileStatus& st = target.status;
         if (st.owner != ::geteuid() || st.group != ::getegid()) {
             [[maybe_unused]] const int ignored = ::fchown(fd_, st.owner, st.group);
         }

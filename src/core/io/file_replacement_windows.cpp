@@ -67,7 +67,7 @@ Error findReplaced(const QByteArray& absolutePath, Replaced& replaced) {
     BY_HANDLE_FILE_INFORMATION info{};
     Error error = 0;
     if (::GetFileInformationByHandle(handle, &info)) {
-        Status& st = replaced.status;
+        FileStatus& st = replaced.status;
         st.kind =
             (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::Folder : Kind::Regular;
         st.size = static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) |

@@ -15,7 +15,12 @@ QByteArrayList fileNamesIn(const QByteArray& folder,
     if (folder.isEmpty()) {
         return found;
     }
-    const std::wstring pattern = systemPath(folder) + L"\\*";
+    // A root ("C:\\") ends in its separator already; the prefixed path is taken as it stands.
+    std::wstring pattern = systemPath(folder);
+    if (pattern.empty() || pattern.back() != L'\\') {
+        pattern += L'\\';
+    }
+    pattern += L'*';
     WIN32_FIND_DATAW entry{};
     const HANDLE find = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry,
                                            FindExSearchNameMatch, nullptr, 0);

@@ -46,7 +46,7 @@ GrowingFile::Look GrowingFile::look() {
         return {Change::Missing, {}};
     }
     const auto closeFd = qScopeGuard([fd] { closeFile(fd); });
-    os::Status st;
+    os::FileStatus st;
     if (!os::status(fd, st) || st.kind != os::Kind::Regular) {
         return {Change::Missing, {}};
     }

@@ -74,7 +74,7 @@ QByteArray headerBytes(const Header& header) {
 }
 
 bool readHeader(int fd, Header& header) {
-    const qsizetype fixed = kMagic.size() + 5 * 8;
+    const qsizetype fixed = kMagic.size() + qsizetype{5} * 8;
     QByteArray bytes(fixed, Qt::Uninitialized);
     if (readInto(fd, bytes.data(), fixed, 0) != fixed || !bytes.startsWith(kMagic)) {
         return false;
@@ -128,7 +128,7 @@ bool restore(const QByteArray& journalPath, int openTarget = -1) {
     }
     const auto closeJournal = qScopeGuard([journal] { os::close(journal); });
     Header header;
-    os::Status status;
+    os::FileStatus status;
     if (!os::status(journal, status) || !readHeader(journal, header) ||
         status.size != header.length + header.oldSize) {
         return true;
@@ -142,7 +142,7 @@ bool restore(const QByteArray& journalPath, int openTarget = -1) {
             os::close(target);
         }
     });
-    os::Status targetStatus;
+    os::FileStatus targetStatus;
     if (!os::status(target, targetStatus)) {
         return false;
     }
@@ -192,7 +192,7 @@ int SaveJournal::begin(const QByteArray& targetPath, int fd, std::int64_t oldSiz
     // A journal that an earlier failure left (its old content could not be put back then)
     // is dealt with first, so it cannot later undo this save.
     finishInterruptedSaves();
-    os::Status target;
+    os::FileStatus target;
     if (!os::status(fd, target)) {
         return os::lastError();
     }
@@ -220,7 +220,7 @@ int SaveJournal::begin(const QByteArray& targetPath, int fd, std::int64_t oldSiz
         return os::lastError();
     }
     const auto closeSource = qScopeGuard([source] { os::close(source); });
-    os::Status status;
+    os::FileStatus status;
     if (!os::status(source, status)) {
         return os::lastError();
     }

@@ -59,7 +59,7 @@ QByteArray absolutePath(const QByteArray& nativePath);
 
 enum class Kind { Regular, Folder, Other };
 
-struct Status {
+struct FileStatus {
     Kind kind = Kind::Other;
     std::int64_t size = 0;
     FileIdentity identity;
@@ -99,9 +99,9 @@ Error closeReporting(int fd);
 // it reads from there; on POSIX the file's own position then stays where it was.
 std::int64_t read(int fd, char* buffer, std::int64_t size, std::int64_t offset);
 
-bool status(int fd, Status& status);
+bool status(int fd, FileStatus& status);
 // The status of what a path finally names, links followed.
-bool statusOfPath(const QByteArray& nativePath, Status& status);
+bool statusOfPath(const QByteArray& nativePath, FileStatus& status);
 Error seek(int fd, std::int64_t offset);
 Error truncate(int fd, std::int64_t size);
 

@@ -30,8 +30,8 @@ int openRetrying(const QByteArray& name, int flags, mode_t mode = 0) {
     return retrying([&] { return ::open(name.constData(), flags, mode); });
 }
 
-Status statusFrom(const struct stat& st) {
-    Status status;
+FileStatus statusFrom(const struct stat& st) {
+    FileStatus status;
     status.kind = S_ISREG(st.st_mode)   ? Kind::Regular
                   : S_ISDIR(st.st_mode) ? Kind::Folder
                                         : Kind::Other;
@@ -173,7 +173,7 @@ std::int64_t birthTime(int dirFd, const char* path, int flags) {
     return 0;
 }
 
-bool status(int fd, Status& status) {
+bool status(int fd, FileStatus& status) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         return false;
@@ -183,7 +183,7 @@ bool status(int fd, Status& status) {
     return true;
 }
 
-bool statusOfPath(const QByteArray& nativePath, Status& status) {
+bool statusOfPath(const QByteArray& nativePath, FileStatus& status) {
     struct stat st {};
     if (::stat(nativePath.constData(), &st) != 0) {
         return false;

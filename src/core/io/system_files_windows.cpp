@@ -54,17 +54,17 @@ HANDLE openHandle(const QByteArray& nativePath, DWORD access, DWORD share, DWORD
     return ::CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr);
 }
 
-bool statusOfHandle(HANDLE handle, Status& status) {
+bool statusOfHandle(HANDLE handle, FileStatus& status) {
     const DWORD type = ::GetFileType(handle);
     if (type != FILE_TYPE_DISK) {
-        status = Status();
+        status = FileStatus();
         return type != FILE_TYPE_UNKNOWN || ::GetLastError() == NO_ERROR;
     }
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info)) {
         return false;
     }
-    status = Status();
+    status = FileStatus();
     status.kind =
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Kind::Folder : Kind::Regular;
     status.size =
@@ -231,11 +231,11 @@ std::int64_t read(int fd, char* buffer, std::int64_t size, std::int64_t offset) 
     return got;
 }
 
-bool status(int fd, Status& status) {
+bool status(int fd, FileStatus& status) {
     return statusOfHandle(handleOf(fd), status);
 }
 
-bool statusOfPath(const QByteArray& nativePath, Status& status) {
+bool statusOfPath(const QByteArray& nativePath, FileStatus& status) {
     // No rights asked for: the status of a file opens even where its content does not, and
     // a folder opens with the backup semantics.
     const HANDLE handle =
@@ -296,7 +296,7 @@ Error makePrivateFolder(const QByteArray& nativePath) {
             error = ::CreateDirectoryW(systemPath(nativePath).c_str(), nullptr) ? 0 : lastError();
         }
     }
-    Status status;
+    FileStatus status;
     if (error == ERROR_ALREADY_EXISTS && statusOfPath(nativePath, status) &&
         status.kind == Kind::Folder) {
         return 0;

@@ -158,7 +158,8 @@ public:
 
     QByteArray key() const {
         QByteArray out;
-        out.reserve(static_cast<qsizetype>(primary_.size() * 3 + 3 + secondary_.size()));
+        out.reserve(3 * static_cast<qsizetype>(primary_.size() + 1) +
+                    static_cast<qsizetype>(secondary_.size()));
         for (const std::uint32_t w : primary_) {
             out.append(static_cast<char>((w >> 16) & 0xFF));
             out.append(static_cast<char>((w >> 8) & 0xFF));

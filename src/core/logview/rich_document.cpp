@@ -65,9 +65,6 @@ QByteArray RichDocument::takeText() {
 
 void RichDocument::reserveText(qsizetype bytes) {
     text_.reserve(bytes);
-    // Large text is filled once from the start: huge pages make that a few hundred page
-    // faults, not tens of thousands.
-    adviseHugePages(text_.data(), static_cast<std::size_t>(text_.capacity()));
 }
 
 void RichDocument::squeeze() {
