@@ -386,7 +386,8 @@ constexpr qsizetype kLargeText = qsizetype{1} << 20;
 
 // The formats a rendered log's paragraph lines are read in, learnt from the reader.
 struct LineFormats {
-    // kNoCategory + 1 formats: each style's, then the one in effect after the head.
+    // Each style's format (the categories', then the no-category line's), then the one in
+    // effect after the head.
     std::array<TextFormat, kNoCategory + 2> formats;
     static constexpr std::size_t kHead = kNoCategory + 1;
     // What the auto prefix reads as ("Автоответчик: "), and how much of it is the caption in
@@ -404,9 +405,10 @@ LineFormats learnLineFormats(rtf::ReaderState headState) {
     for (std::size_t style = 0; style <= kNoCategory; ++style) {
         const QByteArrayView prefix =
             style == kNoCategory ? kPrefixNone.view() : kStyles[style].prefix;
+        // The prefix and a byte of text, which is in the style's format.
         rtf::ReaderState state = headState;
         RichDocument read;
-        QByteArray line = prefix.toByteArray() + 'x';
+        const QByteArray line = prefix.toByteArray() + 'x';
         rtf::readOn(rtf::Stretch::whole(line), read, state);
         const qsizetype last = read.paragraphCount() - 1;
         if (style != kAutoStyle) {
