@@ -7,6 +7,7 @@
 // QtGui's setter of the context, exported for the browser engine and not in its public
 // headers (the getter is QOpenGLContext::globalShareContext()).
 QT_BEGIN_NAMESPACE
+// NOLINTNEXTLINE(readability-identifier-naming): QtGui's name for it.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 QT_END_NAMESPACE
 

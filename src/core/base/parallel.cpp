@@ -42,7 +42,7 @@ thread_local bool inPiece = false;
 int parallelPieces(qsizetype bytes) {
     const int threads = std::clamp(QThread::idealThreadCount(), 1, kMaxPieces);
     const qsizetype bySize = std::max<qsizetype>(bytes / kMinPieceBytes, 1);
-    const qsizetype spare = std::min<qsizetype>(4 * threads, bytes / kSparePieceBytes);
+    const qsizetype spare = std::min(qsizetype{4} * threads, bytes / kSparePieceBytes);
     return static_cast<int>(
         std::min({bySize, std::max<qsizetype>(threads, spare), qsizetype{kMaxPieces}}));
 }
