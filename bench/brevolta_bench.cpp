@@ -23,7 +23,6 @@
 #include "core/logview/log_filter.h"
 #include "core/logview/render_log.h"
 #include "core/logview/rich_document.h"
-#include "core/logview/rtf_reader.h"
 #include "core/text/line_list.h"
 #include "logview/find_bar.h"
 #include "logview/message_view.h"
@@ -230,7 +229,6 @@ int runStages(const QString& path, int runs) {
     state.selectedFilePath = QFile::encodeName(path);
     state.colors = benchColors();
     MemoryStream filteredText;
-    MemoryStream renderedRtf;
     FilterSlots slots;
     slots.clan = "<clan>";
     slots.say = "<say>";
@@ -240,14 +238,12 @@ int runStages(const QString& path, int runs) {
         std::vector<double> runs = {};
         qint64 peak = 0;
     };
-    std::vector<Stage> load = {{"stage_load_read"},      {"stage_load_filtered"},
-                               {"stage_load_render"},    {"stage_load_rtf_read"},
-                               {"stage_load_view_load"}, {"stage_load_paint"},
-                               {"stage_load_total"}};
-    std::vector<Stage> filter = {{"stage_filter_read"},      {"stage_filter_filter"},
-                                 {"stage_filter_render"},    {"stage_filter_rtf_read"},
-                                 {"stage_filter_view_load"}, {"stage_filter_paint"},
-                                 {"stage_filter_total"}};
+    std::vector<Stage> load = {{"stage_load_read"},   {"stage_load_filtered"},
+                               {"stage_load_render"}, {"stage_load_view_load"},
+                               {"stage_load_paint"},  {"stage_load_total"}};
+    std::vector<Stage> filter = {{"stage_filter_read"},   {"stage_filter_filter"},
+                                 {"stage_filter_render"}, {"stage_filter_view_load"},
+                                 {"stage_filter_paint"},  {"stage_filter_total"}};
     const qint64 baseline = procStatus("VmRSS");
     double total = 0;
     // Each stage is timed, and its peak resident size is kept beyond the start's.
@@ -262,8 +258,8 @@ int runStages(const QString& path, int runs) {
     // The steps of Load_logExecute, in its order: the view keeps the document it showed
     // until the new one is rendered.
     // As the main window does it: the view's document lets its buffer go to the read once
-    // the file is open, FilteredText's to the next output, and the view reads the rendered
-    // document inside its own buffer.
+    // the file is open, FilteredText's to the next output, and the document is rendered
+    // straight from FilteredText.
     auto emptyFilteredText = [&] {
         recycleLargeBuffer(std::move(filteredText.bytes));
         filteredText.clear();
@@ -275,9 +271,7 @@ int runStages(const QString& path, int runs) {
     auto show = [&](std::vector<Stage>& stages, std::size_t first) {
         RichDocument doc;
         stage(stages[first], [&] {
-            QByteArray rtf = std::move(renderedRtf.bytes);
-            renderedRtf.clear();
-            loadDocumentTaking(std::move(rtf), doc);
+            doc = renderLogToDocument(filteredText, state.colors, state.selectedFileName);
         });
         stage(stages[first + 1], [&] {
             view.setDocument(std::move(doc));
@@ -295,10 +289,8 @@ int runStages(const QString& path, int runs) {
             emptyFilteredText();
             filteredText.assign(writtenLineList(std::move(bytes)));
         });
-        stage(load[2],
-              [&] { RenderLog(filteredText, state.colors, state.selectedFileName, renderedRtf); });
-        show(load, 3);
-        load[6].runs.push_back(total);
+        show(load, 2);
+        load[5].runs.push_back(total);
     };
 
     // ApplyFilters with Clan and Say on.
@@ -312,10 +304,8 @@ int runStages(const QString& path, int runs) {
             recycleLargeBuffer(std::move(bytes));
             filteredText.assign(std::move(result.lineListBytes));
         });
-        stage(filter[2],
-              [&] { RenderLog(filteredText, state.colors, state.selectedFileName, renderedRtf); });
-        show(filter, 3);
-        filter[6].runs.push_back(total);
+        show(filter, 2);
+        filter[5].runs.push_back(total);
     };
 
     ScrollSamples scrolling;

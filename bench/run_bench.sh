@@ -343,12 +343,12 @@ run_pass() {
             print ""
             print "Stages of Load_log and ApplyFilters (core and view called directly, in the order"
             print "and with the buffers of the main window; peaks beyond the view alone):"
-            split("read filtered render rtf_read view_load paint total", ls, " ")
+            split("read filtered render view_load paint total", ls, " ")
             for (i = 1; i in ls; i++) {
                 k = "stage_load_" ls[i]
                 if (k in t) row("load: " ls[i], t[k], k)
             }
-            split("read filter render rtf_read view_load paint total", fs, " ")
+            split("read filter render view_load paint total", fs, " ")
             for (i = 1; i in fs; i++) {
                 k = "stage_filter_" fs[i]
                 if (k in t) row("filter: " fs[i], t[k], k)

@@ -34,10 +34,6 @@ int main(int argc, char** argv) {
     // system as soon as they are freed.
     returnLargeBlocksToTheSystem();
 
-    // The browser module, loaded when the reference page first shows a page, shares its
-    // OpenGL contexts with the application's, which only a setting made before the
-    // application object exists allows.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     GuardedApplication app(argc, argv);
     // From here a logout's SIGTERM, Ctrl+C in the terminal or the terminal closed wait for
     // the event loop, which ends the program as a close of its window does.

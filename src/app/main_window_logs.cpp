@@ -150,15 +150,16 @@ QByteArray MainWindow::readSelectedFile() {
 }
 
 // Renders FilteredText and shows it. Rendered before the view is touched, so a colour text
-// that is not a number leaves the view showing what it showed; once the view holds the
-// document, the stream's copy is not needed any more.
+// that is not a number leaves the view showing what it showed. The view takes the document
+// the rendered log reads as, made straight from the lines: writing the RTF and reading it
+// back would go twice over a buffer larger than the log for the same document.
 void MainWindow::showFilteredText(ShownLog::Lines lines) {
-    RenderLog(*state_.filteredText, state_.colors, state_.selectedFileName, *state_.renderedRtf);
+    RichDocument rendered =
+        renderLogToDocument(*state_.filteredText, state_.colors, state_.selectedFileName);
     {
         const auto resumeUpdates = suspendUpdates(RzRichEdit1);
         RzRichEdit1->clear();
-        state_.renderedRtf->rewind();
-        RzRichEdit1->loadFromStreamAndEmpty(*state_.renderedRtf);
+        RzRichEdit1->setDocument(std::move(rendered));
         RzRichEdit1->viewport()->update();
     }
     follower_.noteShown({lines, state_.filters, state_.colors, toCp1251(state_.selectedFileName)},

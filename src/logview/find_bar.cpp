@@ -2,6 +2,7 @@
 
 #include "logview/message_view.h"
 #include "platform/error_boundary.h"
+#include "widgets/clearable_line_edit.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -37,12 +38,11 @@ FindBar::FindBar(MessageView* view, QWidget* parent) : QFrame(parent), view_(vie
     caption_ = new QLabel(QStringLiteral("Найти:"), this);
     caption_->setObjectName(QStringLiteral("Lbl_find"));
 
-    edit_ = new QLineEdit(this);
+    edit_ = new ClearableLineEdit(this);
     edit_->setObjectName(QStringLiteral("Edit_find"));
     // The field takes what the bar has left, 220 pixels or more where there is room; in a
     // narrow window it gives way first, so that no control is drawn over another.
     edit_->setMinimumWidth(100);
-    edit_->setClearButtonEnabled(true);
     caption_->setBuddy(edit_);
 
     // The buttons take no focus from a click, so typing goes on in the field after one.

@@ -4,6 +4,7 @@
 #include "logview/marked_line_delegate.h"
 #include "platform/error_boundary.h"
 #include "platform/thread_priority.h"
+#include "widgets/clearable_line_edit.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -80,10 +81,9 @@ FolderSearchPane::FolderSearchPane(QWidget* parent) : QFrame(parent) {
 
     caption_ = new QLabel(QStringLiteral("Найти во всех логах:"), this);
     caption_->setObjectName(QStringLiteral("Lbl_find_all"));
-    edit_ = new QLineEdit(this);
+    edit_ = new ClearableLineEdit(this);
     edit_->setObjectName(QStringLiteral("Edit_find_all"));
     edit_->setMinimumWidth(220);
-    edit_->setClearButtonEnabled(true);
     edit_->setAccessibleName(QStringLiteral("Найти во всех логах"));
     caption_->setBuddy(edit_);
 

@@ -2,9 +2,11 @@
 
 #include "reference/browser_plugin.h"
 #include "reference/fallback_browser.h"
+#include "reference/gl_share_context.h"
 #include "reference/lazy_web_navigator.h"
 
 #include <QDir>
+#include <QJsonObject>
 #include <QPluginLoader>
 
 namespace brevolta {
@@ -20,6 +22,14 @@ std::unique_ptr<WebNavigator> loadModuleBrowser(const QString& pluginDir) {
     // The loader adds the platform's suffix. The module stays loaded until the program ends:
     // its browsers may live as long.
     QPluginLoader loader(browserModuleBaseName(pluginDir));
+    // Read from the file without loading it: no module there, or none of ours, and nothing
+    // else is done.
+    if (loader.metaData().value(QStringLiteral("IID")).toString() !=
+        QLatin1String(BrevoltaBrowserPlugin_iid)) {
+        return nullptr;
+    }
+    // The engine looks for the shared context as soon as its libraries are loaded.
+    provideGlobalShareContext();
     auto* plugin = qobject_cast<BrowserPlugin*>(loader.instance());
     return plugin ? plugin->createBrowser() : nullptr;
 }

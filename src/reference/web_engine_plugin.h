@@ -13,6 +13,7 @@ class WebEnginePlugin : public QObject, public BrowserPlugin {
     Q_INTERFACES(brevolta::BrowserPlugin)
 
 public:
+    WebEnginePlugin();
     std::unique_ptr<WebNavigator> createBrowser() override;
 };
 

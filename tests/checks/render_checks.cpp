@@ -202,6 +202,16 @@ std::string checkRenderRoundTrip(QByteArrayView data) {
         if (std::string failure = compareDocuments(doc, read, what.c_str()); !failure.empty()) {
             return failure + " of " + describe(rtf);
         }
+        // Made straight from the log's bytes, the view's document is the one the RTF reads as.
+        const RichDocument made = renderLogToDocument(in.log, colors, in.fileName, pieces);
+        const std::string direct = "the document made" + inPieces;
+        if (std::string failure = compareDocumentsExactly(doc, made, direct.c_str());
+            !failure.empty()) {
+            return failure + " of " + describe(rtf);
+        }
+        if (std::string failure = checkDocumentShape(made); !failure.empty()) {
+            return direct + ": " + failure;
+        }
     }
 
     std::vector<ExpectedParagraph> expected;

@@ -1,6 +1,7 @@
 // Every stage that cuts its work into pieces for several threads (reading a line list,
-// walking one in place, filtering, rendering, reading the rendered document) must give the
-// result of one pass, whatever the number of pieces and wherever the cuts fall.
+// walking one in place, filtering, rendering, reading the rendered document, rendering
+// straight into the document) must give the result of one pass, whatever the number of
+// pieces and wherever the cuts fall.
 
 #include "core/base/cp1251.h"
 #include "core/base/parallel.h"
@@ -388,6 +389,21 @@ const Stage kStages[] = {
      [](const QByteArray& input) {
          return text(
              checks::referenceRendering(LineList::fromBytes(input), someColors(), fileName()));
+     }},
+    // Made straight from the bytes, the view's document is the one the rendered log reads as.
+    {"RenderToDocument", logsAndBoundaryTexts, largeLog,
+     [](const QByteArray& input, int pieces) {
+         return describe(
+             renderLogToDocument(QByteArrayView(input), someColors(), fileName(),
+                                 pieces == kDefaultPieces ? parallelPieces(input.size()) : pieces));
+     },
+     [](const QByteArray& input) {
+         RichDocument doc;
+         return readRtf(checks::referenceRendering(LineList::fromBytes(input), someColors(),
+                                                   fileName()),
+                        doc, 1)
+                    ? describe(doc)
+                    : "refused"s;
      }},
     {"ReadRtf",
      rtfDocuments,

@@ -39,8 +39,6 @@ int main(int argc, char** argv) {
                 "offscreen:configfile=" BREVOLTA_TEST_SOURCE_DIR "/ui/screens/desktop.json");
     }
     Q_INIT_RESOURCE(brevolta);
-    // As the program sets it, for the browser module loaded at run time.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     brevolta::GuardedApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);

@@ -16,6 +16,7 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollBar>
@@ -151,6 +152,21 @@ inline void moveMouseTo(QWidget* widget, QPoint pos) {
 inline void click(QWidget* widget) {
     ASSERT_NE(widget, nullptr);
     clickAt(widget, widget->rect().center());
+}
+
+// The clear button at the end of a text field, where the field has one and shows it.
+inline QWidget* clearButtonOf(QLineEdit* field) {
+    auto* action = field->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction"));
+    if (action == nullptr) {
+        return nullptr;
+    }
+    for (QObject* object : action->associatedObjects()) {
+        auto* button = qobject_cast<QWidget*>(object);
+        if (button != nullptr && button->parentWidget() == field && button->isVisible()) {
+            return button;
+        }
+    }
+    return nullptr;
 }
 
 // A turn of the mouse wheel at pos of widget, by notches (positive: away from the person,

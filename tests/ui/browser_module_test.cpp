@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,7 +61,8 @@ protected:
 };
 
 #ifdef BREVOLTA_BROWSER_MODULE_DIR
-// The program itself never links the browser engine: the module brings it at this click.
+// The program itself never links the browser engine: the module brings it at this click, long
+// after the application object was made, and with it the OpenGL context its engine shares.
 TEST_F(BrowserModuleTest, TheModuleShowsTheGuildPageInTheEmbeddedBrowser) {
     // The tests run as root in CI, where Chromium refuses its sandbox.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -75,7 +77,28 @@ TEST_F(BrowserModuleTest, TheModuleShowsTheGuildPageInTheEmbeddedBrowser) {
     const QString title = QStringLiteral("Академия Целителей");
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return view->property("title").toString() == title; }, 10000));
+    // What the window shows where the browser is: the page's own background and its navy
+    // text, drawn by the engine, not an empty pane.
+    const auto showsThePage = [&] {
+        const QPoint corner = view->mapTo(page_.get(), QPoint(0, 0));
+        const QImage shown =
+            view->screen()
+                ->grabWindow(page_->winId(), corner.x(), corner.y(), view->width(), view->height())
+                .toImage();
+        int background = 0;
+        int ink = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                background += pixel == QColor(0xf7, 0xf6, 0xf5) ? 1 : 0;
+                ink += pixel.blue() > 60 && pixel.red() < 60 && pixel.green() < 60 ? 1 : 0;
+            }
+        }
+        return background > shown.width() * shown.height() / 2 && ink > 100;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(showsThePage, 10000));
 }
+
 #endif
 
 // An install without the module, or with one that cannot load (the browser engine's

@@ -320,6 +320,27 @@ TEST_F(FindBarTest, MatchesOnScreenAreMarkedAndAnEmptyTextMarksNothing) {
     EXPECT_EQ(markedPixels(), 0);
 }
 
+// The field's clear button, there once the bar is open, empties it as keys would: the count
+// and the marks go with the text, and typing goes on in the field.
+TEST_F(FindBarTest, TheFieldsClearButtonEmptiesItAndTakesTheMarksAway) {
+    startPlaying();
+    findInA(QStringLiteral("hello"));
+    ASSERT_GT(markedPixels(), 0);
+    auto* field = control<QLineEdit>("Edit_find");
+    QWidget* clear = test_support::clearButtonOf(field);
+    ASSERT_NE(clear, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([clear] { return clear->isEnabled(); }));
+    test_support::click(clear);
+    waitForCount();
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(count(), QString());
+    EXPECT_EQ(markedPixels(), 0);
+    EXPECT_EQ(focusedName(), QStringLiteral("Edit_find"));
+    typeText(QStringLiteral("two"));
+    waitForCount();
+    EXPECT_EQ(count(), QStringLiteral("1 из 1"));
+}
+
 TEST_F(FindBarTest, CtrlCAfterAFindCopiesTheMatchAsTheViewShowsIt) {
     startPlaying();
     findInA(QStringLiteral("hello"));

@@ -82,6 +82,22 @@ TEST_F(FolderSearchPaneTest, TypingFindsTheTextInEveryLogInAnyCase) {
     EXPECT_TRUE(errors.empty());
 }
 
+// The field's clear button empties it, and the results of the old text go with it.
+TEST_F(FolderSearchPaneTest, TheFieldsClearButtonEmptiesItAndTheResults) {
+    startWithLogDir();
+    searchFor(QStringLiteral("привет"));
+    ASSERT_FALSE(shownResults().isEmpty());
+    auto* field = control<QLineEdit>("Edit_find_all");
+    QWidget* clear = test_support::clearButtonOf(field);
+    ASSERT_NE(clear, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([clear] { return clear->isEnabled(); }));
+    test_support::click(clear);
+    waitForResults();
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_EQ(shownResults(), QStringList());
+    EXPECT_EQ(focusedName(), QStringLiteral("Edit_find_all"));
+}
+
 TEST_F(FolderSearchPaneTest, TheFileGroupsItemOpensThePane) {
     startWithLogDir();
     clickItem("Find_all");

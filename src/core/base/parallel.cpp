@@ -13,6 +13,7 @@ namespace brevolta {
 namespace {
 
 constexpr qsizetype kMinPieceBytes = qsizetype{1} << 20;
+constexpr qsizetype kSparePieceBytes = qsizetype{8} << 20;
 constexpr int kMaxPieces = 16;
 
 // Our own pool, so the work never waits behind whatever else uses Qt's global one.
@@ -32,10 +33,18 @@ thread_local bool inPiece = false;
 
 }  // namespace
 
+// A large job takes more pieces than there are processors, up to four each, every one of
+// them still large: with one a processor a stage lasts as long as its slowest piece, and a
+// piece whose processor is taken by other work, or that the system puts beside another piece
+// on one processor (some do, to keep processors idle), holds the whole stage up; with several,
+// the pieces left go to whichever processor is free. A small job, a slice of a search
+// between the window's events, stays at one a processor: there the threads' cost counts.
 int parallelPieces(qsizetype bytes) {
     const int threads = std::clamp(QThread::idealThreadCount(), 1, kMaxPieces);
     const qsizetype bySize = std::max<qsizetype>(bytes / kMinPieceBytes, 1);
-    return static_cast<int>(std::min<qsizetype>(bySize, threads));
+    const qsizetype spare = std::min(qsizetype{4} * threads, bytes / kSparePieceBytes);
+    return static_cast<int>(
+        std::min({bySize, std::max<qsizetype>(threads, spare), qsizetype{kMaxPieces}}));
 }
 
 void runInParallel(int count, const std::function<void(int)>& job) {

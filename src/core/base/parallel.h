@@ -7,7 +7,8 @@
 namespace brevolta {
 
 // How many pieces a job over this many bytes is worth cutting into: one for small inputs,
-// up to one per hardware thread (at most 16) for large ones, each piece at least 1 MiB.
+// up to one per processor the program may use for larger ones, each piece at least 1 MiB,
+// and up to four per processor for large ones, each at least 8 MiB; at most 16.
 int parallelPieces(qsizetype bytes);
 
 // Runs job(i) for every i in [0, count): the calling thread runs piece 0, a private thread

@@ -5,6 +5,7 @@
 #include "core/base/parallel.h"
 #include "core/base/str_to_int.h"
 #include "core/logview/log_categories.h"
+#include "core/logview/rtf_serial_reader.h"
 #include "core/text/line_scan.h"
 
 #include <algorithm>
@@ -38,6 +39,10 @@ constexpr auto kPrefixInfo = cp1251(u8R"(\par\cf5\f36\fs20\)");
 constexpr auto kPrefixSystem = cp1251(u8R"(\par\cf6\f36\fs20\)");
 constexpr auto kPrefixMagic = cp1251(u8R"(\par\cf8\f36\fs20\)");
 constexpr auto kPrefixNone = cp1251(u8R"(\par\cf0\f36\fs20\)");
+
+// The style of the no-category line, after those of the categories.
+constexpr std::size_t kNoCategory = kCategoryCount;
+constexpr std::size_t kAutoStyle = static_cast<std::size_t>(Category::Auto);
 
 struct CategoryStyle {
     QByteArrayView prefix;
@@ -215,22 +220,25 @@ struct ParagraphLines {
     // Whether the line holds "\", "{" or "}": only then is its text escaped.
     bool markup;
 
+    // part(style, prefix, text) for each paragraph line: the style is the category's index,
+    // or kNoCategory.
     template <typename Part>
     void forEach(Part&& part) const {
         if (mask == 0) {
-            part(kPrefixNone.view(), line);
+            part(kNoCategory, kPrefixNone.view(), line);
             return;
         }
         // Lowest bit first is the test order.
         for (unsigned rest = mask; rest != 0; rest &= rest - 1) {
-            const CategoryStyle& style = kStyles[static_cast<std::size_t>(std::countr_zero(rest))];
-            part(style.prefix, line.sliced(std::min(style.removed, line.size())));
+            const auto index = static_cast<std::size_t>(std::countr_zero(rest));
+            const CategoryStyle& style = kStyles[index];
+            part(index, style.prefix, line.sliced(std::min(style.removed, line.size())));
         }
     }
 
     qsizetype size() const {
         qsizetype total = 0;
-        forEach([&](QByteArrayView prefix, QByteArrayView text) {
+        forEach([&](std::size_t, QByteArrayView prefix, QByteArrayView text) {
             total +=
                 prefix.size() + text.size() + (markup ? markupCount(text) : 0) + kLineTail.size;
         });
@@ -238,7 +246,7 @@ struct ParagraphLines {
     }
 
     void write(DocumentWriter& out) const {
-        forEach([&](QByteArrayView prefix, QByteArrayView text) {
+        forEach([&](std::size_t, QByteArrayView prefix, QByteArrayView text) {
             out.putPrefix(prefix);
             if (markup) {
                 out.putEscaped(text);
@@ -362,6 +370,183 @@ QByteArray renderBytes(QByteArrayView bytes, QByteArrayView head, QByteArrayView
     return doc;
 }
 
+// --- The rendered log straight into the view's document ----------------------------------
+//
+// Reading a rendered log back gives, for every paragraph line, the same few steps: "\par"
+// ends the open paragraph in the format in effect, the prefix sets the colour and the size
+// (all else stays as the head left it), and the text follows in that format. The auto line
+// is the one exception: its caption is a group of its own, and its text goes on in the
+// format in effect before it. Those steps are taken here on the scanned lines, with no RTF
+// in between; the formats themselves, the head and the closing come from the reader, which
+// reads the head, the closing and one prefix of each style. The result is the document
+// reading the RTF gives (the tests and the fuzz target hold the two side by side).
+
+// From this size on the text's buffer is a mapping of its own (largeBuffer).
+constexpr qsizetype kLargeText = qsizetype{1} << 20;
+
+// The formats a rendered log's paragraph lines are read in, learnt from the reader.
+struct LineFormats {
+    // Each style's format (the categories', then the no-category line's), then the one in
+    // effect after the head.
+    std::array<TextFormat, kNoCategory + 2> formats;
+    static constexpr std::size_t kHead = kNoCategory + 1;
+    // What the auto prefix reads as ("Автоответчик: "), and how much of it is the caption in
+    // a format of its own; the rest is in the format in effect.
+    QByteArray autoText;
+    qsizetype captionLength = 0;
+    TextFormat caption;
+    // The reader's state after the head, as a paragraph line leaves it but for the format.
+    rtf::ReaderState state;
+};
+
+LineFormats learnLineFormats(rtf::ReaderState headState) {
+    LineFormats learnt;
+    learnt.formats[LineFormats::kHead] = headState.stack.back().format;
+    for (std::size_t style = 0; style <= kNoCategory; ++style) {
+        const QByteArrayView prefix =
+            style == kNoCategory ? kPrefixNone.view() : kStyles[style].prefix;
+        // The prefix and a byte of text, which is in the style's format.
+        rtf::ReaderState state = headState;
+        RichDocument read;
+        const QByteArray line = prefix.toByteArray() + 'x';
+        rtf::readOn(rtf::Stretch::whole(line), read, state);
+        const qsizetype last = read.paragraphCount() - 1;
+        if (style != kAutoStyle) {
+            learnt.formats[style] = read.formatAt(last, 0);
+            continue;
+        }
+        learnt.autoText = read.paragraphText(last).chopped(1).toByteArray();
+        const RichDocument::RunList runs = read.runsFor(last);
+        learnt.caption = read.formatAt(last, 0);
+        learnt.captionLength =
+            runs.size() > 1 ? runs[1].start - read.paragraphStart(last) : learnt.autoText.size();
+    }
+    learnt.state = std::move(headState);
+    return learnt;
+}
+
+// The document of one piece of lines: its shape, as a reader of that piece builds it from a
+// fresh document, and its text, written at its place.
+struct DocumentPiece {
+    DocumentShape shape;
+    qsizetype textBytes = 0;
+    // The style whose format is in effect after the piece, where one of its lines sets it.
+    std::size_t lastStyle = LineFormats::kHead;
+};
+
+// The text bytes and the last style of a scanned piece.
+void measureDocumentPiece(const ScannedPiece& scanned, const char* src, const LineFormats& learnt,
+                          DocumentPiece& piece) {
+    auto longLength = scanned.longLengths.begin();
+    for (const LineRecord& record : scanned.lines) {
+        const qsizetype length =
+            record.length() == LineRecord::kLongLength ? *longLength++ : record.length();
+        ParagraphLines{QByteArrayView(src, length), record.mask(), record.markup()}.forEach(
+            [&](std::size_t style, QByteArrayView, QByteArrayView text) {
+                piece.textBytes += text.size();
+                if (style == kAutoStyle) {
+                    piece.textBytes += learnt.autoText.size();
+                } else {
+                    piece.lastStyle = style;
+                }
+            });
+        src += length + record.endLength();
+    }
+}
+
+// Writes the paragraphs of a scanned piece: the shape into piece, the text at out.
+void writeDocumentPiece(const ScannedPiece& scanned, const char* src, const LineFormats& learnt,
+                        std::size_t style, char* out, DocumentPiece& piece) {
+    DocumentShape& shape = piece.shape;
+    auto longLength = scanned.longLengths.begin();
+    for (const LineRecord& record : scanned.lines) {
+        const qsizetype length =
+            record.length() == LineRecord::kLongLength ? *longLength++ : record.length();
+        ParagraphLines{QByteArrayView(src, length), record.mask(), record.markup()}.forEach(
+            [&](std::size_t lineStyle, QByteArrayView, QByteArrayView text) {
+                shape.endParagraph(learnt.formats[style]);
+                if (lineStyle == kAutoStyle) {
+                    shape.addText(learnt.captionLength, learnt.caption);
+                    shape.addText(learnt.autoText.size() - learnt.captionLength + text.size(),
+                                  learnt.formats[style]);
+                    out = copyShort(out, learnt.autoText.constData(), learnt.autoText.size());
+                } else {
+                    style = lineStyle;
+                    shape.addText(text.size(), learnt.formats[style]);
+                }
+                out = copyShort(out, text.data(), text.size());
+            });
+        src += length + record.endLength();
+    }
+}
+
+// The document of head, the paragraphs of the bytes of a line list, and the closing.
+RichDocument renderDocument(QByteArrayView bytes, const QByteArray& head, int pieces) {
+    // The head as the reader reads it, in the piece of its own that comes first.
+    rtf::PieceOut headOut(head, head.size());
+    rtf::ReaderState headState;
+    rtf::readFromStart(rtf::Stretch::whole(head), headOut, headState);
+    const LineFormats learnt = learnLineFormats(headState);
+
+    pieces =
+        static_cast<int>(std::clamp<qsizetype>(pieces, 1, std::max<qsizetype>(bytes.size(), 1)));
+    const std::vector<qsizetype> cuts = linePieceCuts(bytes.data(), bytes.size(), pieces);
+    std::vector<ScannedPiece> scanned(static_cast<std::size_t>(pieces));
+    std::vector<DocumentPiece> made(static_cast<std::size_t>(pieces));
+    runInParallel(pieces, [&](int i) {
+        const auto piece = static_cast<std::size_t>(i);
+        scanned[piece] = scanPiece(bytes.data(), cuts[piece], cuts[piece + 1], bytes.size());
+        measureDocumentPiece(scanned[piece], bytes.data() + cuts[piece], learnt, made[piece]);
+    });
+    // The text ends at the first NUL: the pieces after it give nothing.
+    std::size_t used = scanned.size();
+    for (std::size_t i = 0; i < scanned.size(); ++i) {
+        if (scanned[i].nul >= 0) {
+            used = i + 1;
+            break;
+        }
+    }
+    // Each piece's place in the text, and the style in effect where it starts.
+    std::vector<qsizetype> places(used + 1, headOut.shape.end());
+    std::vector<std::size_t> styles(used + 1, LineFormats::kHead);
+    for (std::size_t i = 0; i < used; ++i) {
+        places[i + 1] = places[i] + made[i].textBytes;
+        styles[i + 1] = made[i].lastStyle == LineFormats::kHead ? styles[i] : made[i].lastStyle;
+    }
+    QByteArray text = largeBuffer(places.back());
+    headOut.spans.writeTo(text.data(), head.constData());
+    runInParallel(static_cast<int>(used), [&](int i) {
+        const auto piece = static_cast<std::size_t>(i);
+        writeDocumentPiece(scanned[piece], bytes.data() + cuts[piece], learnt, styles[piece],
+                           text.data() + places[piece], made[piece]);
+        scanned[piece] = ScannedPiece();
+    });
+    // What a large buffer holds after the text goes back to the system, and stays room to
+    // grow in place: a followed log adds to the document it shows.
+    if (text.size() >= kLargeText) {
+        releasePagesBetween(text.data() + text.size() + 1, text.data() + text.capacity());
+    }
+
+    // The head's part at 0, then each piece's at its place.
+    std::vector<DocumentShape> shapes;
+    std::vector<qsizetype> parts;
+    shapes.reserve(used + 1);
+    parts.reserve(used + 1);
+    shapes.push_back(std::move(headOut.shape));
+    parts.push_back(0);
+    for (std::size_t i = 0; i < used; ++i) {
+        shapes.push_back(std::move(made[i].shape));
+        parts.push_back(places[i]);
+    }
+    RichDocument doc;
+    doc.adopt(std::move(text), std::move(shapes), parts);
+    // The closing, read on in the state the last paragraph line left.
+    rtf::ReaderState state = learnt.state;
+    state.stack.back().format = learnt.formats[styles.back()];
+    rtf::readOn(rtf::Stretch::whole(renderLogClosing()), doc, state);
+    return doc;
+}
+
 // Makes room for size bytes at the end of out, and writes them.
 template <typename Write>
 void appendWritten(QByteArray& out, qsizetype size, Write&& write) {
@@ -447,6 +632,18 @@ QByteArray renderLogDocument(const LineList& lines, const ColorTexts& colors,
 QByteArray renderLogDocument(QByteArrayView lineListBytes, const ColorTexts& colors,
                              QByteArrayView fileName, int pieces) {
     return renderBytes(lineListBytes, renderLogHead(colors, fileName), renderLogClosing(), pieces);
+}
+
+RichDocument renderLogToDocument(QByteArrayView lineListBytes, const ColorTexts& colors,
+                                 QByteArrayView fileName, int pieces) {
+    return renderDocument(lineListBytes, renderLogHead(colors, fileName), pieces);
+}
+
+RichDocument renderLogToDocument(const MemoryStream& source, const ColorTexts& colors,
+                                 const QString& selectedFileName) {
+    const QByteArrayView bytes(source.bytes);
+    return renderLogToDocument(bytes, colors, toCp1251(selectedFileName),
+                               parallelPieces(bytes.size()));
 }
 
 void RenderLog(MemoryStream& source, const ColorTexts& colors, const QString& selectedFileName,

@@ -2,6 +2,7 @@
 
 #include "core/logview/color_texts.h"
 #include "core/logview/log_categories.h"
+#include "core/logview/rich_document.h"
 #include "core/text/line_list.h"
 #include "core/text/memory_stream.h"
 
@@ -43,6 +44,15 @@ const QByteArray& renderLogClosing();
 // The paragraph lines of one input line that belongs to the categories of mask (none: the
 // no-category line), appended to out; renderParagraphLines gives these of every line.
 void appendParagraphLines(QByteArray& out, QByteArrayView line, CategoryMask mask);
+
+// The rendered log as the view shows it: the document that reading renderLogDocument's RTF
+// back gives (loadDocument), made from the lines without writing the RTF and reading it. The
+// colour texts are converted first and throw as renderLogDocument does. The form with the
+// stream renders all of source's bytes, headed by the file name, on several threads.
+RichDocument renderLogToDocument(QByteArrayView lineListBytes, const ColorTexts& colors,
+                                 QByteArrayView fileName, int pieces);
+RichDocument renderLogToDocument(const MemoryStream& source, const ColorTexts& colors,
+                                 const QString& selectedFileName);
 
 // RenderLog(Source): reads source from its start to its end as a line list and replaces the
 // content of renderedRtf with the document in the viewer state's colours, headed by its
