@@ -21,13 +21,17 @@ export LC_ALL=C.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
-if [ ! -f "$prefix/system.reg" ]; then
+# wineboot writes system.reg early, long before the prefix is ready: a mark of our own, made
+# once it is, tells the tests that start meanwhile to wait.
+ready=$prefix.ready
+if [ ! -f "$ready" ]; then
     mkdir -p "$(dirname "$prefix")"
     (
         flock 9
-        if [ ! -f "$prefix/system.reg" ]; then
+        if [ ! -f "$ready" ]; then
             wineboot -i >/dev/null 2>&1
             wineserver -w
+            touch "$ready"
         fi
     ) 9>"$prefix.lock"
 fi
@@ -40,14 +44,21 @@ for dir in "${dirs[@]}"; do
 done
 export WINEPATH=$winepath
 
-# The server lingers a little after the last program, so tests that follow each other do
-# not start it anew every time.
-wineserver -p 5 >/dev/null 2>&1 || true
 # The output (and the errors) go through a file: the session's own programs, which the first
 # program under a new server starts, keep what it writes into open for as long as they run.
 output=$(mktemp)
 trap 'rm -f "$output"' EXIT
+# A program that ran has written something (GoogleTest always does). One that ended with
+# nothing written never started: its wine met the server as that was ending, which happens
+# when many tests start at once. Such a start is made again, a few times at most.
 status=0
-wine "$@" >"$output" 2>&1 || status=$?
+for attempt in 1 2 3; do
+    status=0
+    wine "$@" >"$output" 2>&1 || status=$?
+    if [ "$status" -eq 0 ] || [ -s "$output" ]; then
+        break
+    fi
+    echo "run_under_wine.sh: wine ended with status $status before the program wrote anything (start $attempt)" >&2
+done
 tr -d '\r' <"$output"
 exit "$status"
