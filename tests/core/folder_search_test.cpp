@@ -15,8 +15,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace brevolta {
@@ -230,6 +233,36 @@ TEST_F(FolderFiles, ACancelledSearchEndsWithWhatItFound) {
     EXPECT_TRUE(run.progress.finished);
     EXPECT_TRUE(run.progress.cancelled);
     EXPECT_LT(run.progress.filesDone, 50);
+}
+
+// Typing into the pane starts a search on every key and drops the one before while its
+// threads are still reading: each dropped search must end cleanly, whatever point its threads
+// had reached, and leave the next one whole.
+TEST_F(FolderFiles, SearchesDroppedWhileTheyReadLeaveTheNextOneWhole) {
+    QByteArrayList names;
+    for (int i = 0; i < 12; ++i) {
+        const QByteArray name = "day " + QByteArray::number(i) + ".log";
+        QByteArray text;
+        for (int line = 0; line < 400; ++line) {
+            text += "<say> x" + QByteArray::number(line) + " номер\r\n";
+        }
+        write(name.constData(), cp(text.constData()));
+        names.push_back(name);
+    }
+    const FolderSearchOptions options{0, 100, FileSearchLimits{64, 64}, {}};
+    for (int round = 0; round < 60; ++round) {
+        std::atomic<int> calls{0};
+        FolderSearch dropped(
+            folder(), names, SearchPattern(QStringLiteral("x"), false),
+            [&calls] { calls.fetch_add(1); }, options);
+        std::this_thread::sleep_for(std::chrono::microseconds(round * 50));
+        (void)dropped.take(round % 7);
+    }
+    const FolderRun run = runSearch(folder(), names, QStringLiteral("номер"), options);
+    EXPECT_TRUE(run.progress.finished);
+    EXPECT_FALSE(run.progress.cancelled);
+    EXPECT_EQ(run.progress.filesDone, 12);
+    EXPECT_EQ(run.progress.matches, 12 * 400);
 }
 
 TEST(FolderSearch, NothingToFindEndsAtOnce) {

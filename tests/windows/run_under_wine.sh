@@ -13,7 +13,9 @@ dll_dirs=$2
 shift 2
 
 export WINEPREFIX=$prefix
-export WINEDEBUG=-all
+# Wine's heap checks on, its messages off: a block freed twice, or freed from memory already
+# given back, shows as a "warn:heap" line, and the test fails on it (as under a sanitizer).
+export WINEDEBUG=-all,warn+heap
 # Wine names files on the Unix side in the locale's character set: with none set (plain
 # ASCII), no name beyond ASCII could be made. C.UTF-8 is on every Debian system.
 export LC_ALL=C.UTF-8
@@ -61,4 +63,8 @@ for attempt in 1 2 3; do
     echo "run_under_wine.sh: wine ended with status $status before the program wrote anything (start $attempt)" >&2
 done
 tr -d '\r' <"$output"
+if grep -q ':warn:heap:' "$output"; then
+    echo "run_under_wine.sh: Wine's heap checks found a misused block (the warn:heap lines above)" >&2
+    [ "$status" -ne 0 ] || status=1
+fi
 exit "$status"

@@ -257,15 +257,6 @@ struct OpenLine {
     qsizetype matchCount = 0;
 };
 
-// The buffer a search thread reads into, kept for its next file.
-std::vector<char>& scratchBuffer(qsizetype size) {
-    thread_local std::vector<char> buffer;
-    if (static_cast<qsizetype>(buffer.size()) < size) {
-        buffer.assign(static_cast<std::size_t>(size), '\0');
-    }
-    return buffer;
-}
-
 }  // namespace
 
 bool canFindInLines(const SearchPattern& pattern) {
@@ -278,7 +269,7 @@ bool canFindInLines(const SearchPattern& pattern) {
 }
 
 FileSearchResult searchText(const SearchPattern& pattern, qint64 size, const ReadAt& read,
-                            MatchSink& sink, const FileSearchLimits& limits) {
+                            MatchSink& sink, const FileSearchLimits& limits, SearchBuffer* buffer) {
     FileSearchResult result;
     if (size <= 0 || !canFindInLines(pattern)) {
         return result;
@@ -288,7 +279,14 @@ FileSearchResult searchText(const SearchPattern& pattern, qint64 size, const Rea
     const qsizetype keep = n - 1;
     const qsizetype piece = std::max<qsizetype>(limits.pieceBytes, 1);
     const qsizetype shown = std::max<qsizetype>(limits.shownBytes, n);
-    std::vector<char>& storage = scratchBuffer(keep + piece + kPad);
+    // Not a thread_local buffer: with mingw-w64's emulated thread storage such an object's
+    // destructor runs after its storage is freed, which corrupts the heap at every thread's end.
+    SearchBuffer own;
+    SearchBuffer& storage = buffer != nullptr ? *buffer : own;
+    const auto needed = static_cast<std::size_t>(keep + piece + kPad);
+    if (storage.size() < needed) {
+        storage.assign(needed, '\0');
+    }
     char* const buf = storage.data();
 
     LineCursor lines;
@@ -408,7 +406,7 @@ FileSearchResult searchText(const SearchPattern& pattern, qint64 size, const Rea
 }
 
 FileSearchResult searchFile(const QByteArray& nativePath, const SearchPattern& pattern,
-                            MatchSink& sink, const FileSearchLimits& limits) {
+                            MatchSink& sink, const FileSearchLimits& limits, SearchBuffer* buffer) {
     FileSearchResult result;
     auto failed = [&](int errnoValue) {
         result.error = cannotOpenFileMessage(
@@ -434,10 +432,10 @@ FileSearchResult searchFile(const QByteArray& nativePath, const SearchPattern& p
     }
     result = searchText(
         pattern, static_cast<qint64>(st.size),
-        [fd](char* buffer, qsizetype bytes, qint64 offset) {
-            return readInto(fd, buffer, bytes, static_cast<qsizetype>(offset));
+        [fd](char* into, qsizetype bytes, qint64 offset) {
+            return readInto(fd, into, bytes, static_cast<qsizetype>(offset));
         },
-        sink, limits);
+        sink, limits, buffer);
     if (!result.error.isEmpty()) {
         result.error = cannotOpenFileMessage(nativePathText(nativePath), result.error);
     }

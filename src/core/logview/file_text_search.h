@@ -62,17 +62,23 @@ struct FileSearchResult {
 // characters of code page 1251 and no line end or NUL.
 bool canFindInLines(const SearchPattern& pattern);
 
+// The memory the pieces are read into. A thread that searches file after file passes the same
+// one each time, so a file costs no fresh memory; without one, a search takes its own.
+using SearchBuffer = std::vector<char>;
+
 // Searches the first `size` bytes of a text, read piece by piece, as the find bar searches
 // the view: the pattern's bytes in any case unless the case matters, no match over a line
 // end, no two matches overlapping. The text ends at its first NUL, and lines are numbered by
 // the line-list rules. A read that fails ends the search with the system's reason as the error.
 FileSearchResult searchText(const SearchPattern& pattern, qint64 size, const ReadAt& read,
-                            MatchSink& sink, const FileSearchLimits& limits = {});
+                            MatchSink& sink, const FileSearchLimits& limits = {},
+                            SearchBuffer* buffer = nullptr);
 
 // The same for a log file, read up to the size it has when it is opened: what the game writes
 // meanwhile is left for the next search. A file that cannot be opened, is no regular file or
 // fails to read gives the open error "Cannot open file "<path>". <reason>".
 FileSearchResult searchFile(const QByteArray& nativePath, const SearchPattern& pattern,
-                            MatchSink& sink, const FileSearchLimits& limits = {});
+                            MatchSink& sink, const FileSearchLimits& limits = {},
+                            SearchBuffer* buffer = nullptr);
 
 }  // namespace brevolta

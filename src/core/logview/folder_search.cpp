@@ -77,6 +77,7 @@ void FolderSearch::work(bool measures) {
     if (measures) {
         measure();
     }
+    SearchBuffer buffer;
     for (;;) {
         if (cancelled_.load(std::memory_order_relaxed)) {
             break;
@@ -86,8 +87,8 @@ void FolderSearch::work(bool measures) {
             break;
         }
         Sink sink(*this, file);
-        const FileSearchResult result =
-            searchFile(logFilePath(folder_, names_.at(file)), pattern_, sink, options_.limits);
+        const FileSearchResult result = searchFile(logFilePath(folder_, names_.at(file)), pattern_,
+                                                   sink, options_.limits, &buffer);
         fileDone(file, result);
     }
     {
