@@ -169,6 +169,53 @@ TEST_F(WindowsProgram, ListShowFilterAndSaveALog) {
         << config.join(u'|').toStdString();
 }
 
+// The search of the whole folder as a player types into it: every key starts a search and
+// drops the one before while its threads still read; the program stays, and the result chosen
+// by keys is shown in its file with the match selected, which Ctrl+C copies.
+TEST_F(WindowsProgram, TypingIntoTheFolderSearchAndOpeningAResult) {
+    ProgramFolder folder;
+    const QString logs = Wine::instance().driveC() + QStringLiteral("/Games/Search logs/");
+    ASSERT_TRUE(QDir().mkpath(logs));
+    writeCp1251(
+        folder.path(QStringLiteral("config.ini")),
+        QStringLiteral("[Form]\r\nPathDir_log=") + windowsPath(logs) + QStringLiteral("\\\r\n"));
+    for (int day = 0; day < 12; ++day) {
+        QString text;
+        for (int line = 0; line < 300; ++line) {
+            text += QStringLiteral("<say> line %1 of day %2\r\n").arg(line).arg(day);
+        }
+        writeCp1251(logs + QStringLiteral("day %1.log").arg(day), text);
+    }
+
+    auto program = folder.start();
+    const auto window = mainWindow(*program);
+    ASSERT_TRUE(window) << "the main window did not appear";
+    ASSERT_TRUE(display_.activate(*window));
+    ASSERT_TRUE(display_.pressKey(*window, QStringLiteral("ctrl+shift+f")));
+    for (const char* typed : {"line 1", "of day", "line 29"}) {
+        ASSERT_TRUE(e2e::typeText(*window, QLatin1String(typed)));
+        ASSERT_TRUE(display_.pressKey(*window, QStringLiteral("ctrl+a")));
+        ASSERT_TRUE(display_.pressKey(*window, QStringLiteral("BackSpace")));
+    }
+    ASSERT_TRUE(e2e::typeText(*window, QStringLiteral("LINE 42 of day 3")));
+
+    QString copied;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            EXPECT_TRUE(e2e::setClipboardText(e2e::kNothingCopied));
+            for (const char* key : {"ctrl+shift+f", "Down", "Return", "ctrl+c"}) {
+                EXPECT_TRUE(display_.pressKey(*window, QLatin1String(key)));
+            }
+            return e2e::waitForCopied(copied) && copied == QStringLiteral("line 42 of day 3");
+        },
+        30000))
+        << "copied: " << copied.toStdString();
+    EXPECT_EQ(program->state(), QProcess::Running);
+
+    closeAndWait(display_, *window, *program);
+    EXPECT_EQ(program->exitCode(), 0);
+}
+
 // config.ini with the read-only attribute: the exit's write fails with the system's error box,
 // and the program stays open; once the file may be written again, the next close ends it.
 TEST_F(WindowsProgram, AReadOnlyConfigIniKeepsTheProgramOpen) {
