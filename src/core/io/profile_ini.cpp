@@ -52,6 +52,32 @@ qsizetype textStart(QByteArrayView text) {
     return text.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0;
 }
 
+// One line of the text: its bytes from begin to end, and where the next begins. Lines end at
+// CR LF, CR or LF.
+struct TextLine {
+    qsizetype begin;
+    qsizetype end;
+    qsizetype next;
+};
+
+TextLine lineAt(QByteArrayView text, qsizetype begin) {
+    const char* const data = text.data();
+    const qsizetype size = text.size();
+    const void* lf = std::memchr(data + begin, '\n', static_cast<std::size_t>(size - begin));
+    qsizetype end = lf ? static_cast<const char*>(lf) - data : size;
+    if (const void* cr = std::memchr(data + begin, '\r', static_cast<std::size_t>(end - begin))) {
+        end = static_cast<const char*>(cr) - data;
+    }
+    qsizetype next = end;
+    if (next < size) {
+        ++next;
+        if (data[end] == '\r' && next < size && data[next] == '\n') {
+            ++next;
+        }
+    }
+    return {begin, end, next};
+}
+
 // The end of the section name of a line ("[name]", blanks around it), or -1 when the line
 // names no section: a '[' without its ']' makes an ordinary line of the section.
 qsizetype sectionLineClose(QByteArrayView content) {
@@ -72,23 +98,11 @@ KeyPlace locate(QByteArrayView text, QByteArrayView section, QByteArrayView key)
     KeyPlace place;
     section = section.trimmed();
     key = key.trimmed();
-    const char* const data = text.data();
     const qsizetype size = text.size();
     bool inSection = false;
     qsizetype pos = textStart(text);
     while (pos < size) {
-        const qsizetype begin = pos;
-        qsizetype end = begin;
-        while (end < size && data[end] != '\n' && data[end] != '\r') {
-            ++end;
-        }
-        qsizetype next = end;
-        if (next < size) {
-            ++next;
-            if (data[end] == '\r' && next < size && data[next] == '\n') {
-                ++next;
-            }
-        }
+        const auto [begin, end, next] = lineAt(text, pos);
         pos = next;
 
         // The line holds no line end: trimmed() takes off spaces, tabs, vertical tabs and form
@@ -256,25 +270,11 @@ struct SectionWrites {
 
 // The writes' sections and keys found in one pass, line by line as locate reads them.
 void findInText(QByteArrayView text, std::vector<SectionWrites>& sections) {
-    const char* const data = text.data();
     const qsizetype size = text.size();
     SectionWrites* current = nullptr;
     qsizetype pos = textStart(text);
     while (pos < size) {
-        const qsizetype begin = pos;
-        const void* lf = std::memchr(data + begin, '\n', static_cast<std::size_t>(size - begin));
-        qsizetype end = lf ? static_cast<const char*>(lf) - data : size;
-        if (const void* cr =
-                std::memchr(data + begin, '\r', static_cast<std::size_t>(end - begin))) {
-            end = static_cast<const char*>(cr) - data;
-        }
-        qsizetype next = end;
-        if (next < size) {
-            ++next;
-            if (data[end] == '\r' && next < size && data[next] == '\n') {
-                ++next;
-            }
-        }
+        const auto [begin, end, next] = lineAt(text, pos);
         pos = next;
 
         const QByteArrayView content = text.sliced(begin, end - begin).trimmed();
