@@ -4,6 +4,8 @@
 #include "core/io/save_journal.h"
 #include "core/io/system_files.h"
 
+#include "file_layer_fixture.h"
+
 #include "support/error_message.h"
 #include "support/native_names.h"
 #include "support/system_faults.h"
@@ -100,24 +102,8 @@ private:
     bool set_ = false;
 };
 
-class FileIo : public ::testing::Test {
+class FileIo : public test_support::FileLayerFolder {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    void TearDown() override { test_support::removeNativeFiles(QFile::encodeName(dir_.path())); }
-
-    QString path(const QString& name) const { return dir_.filePath(name); }
-    QString path(const char* name) const { return path(QString::fromLatin1(name)); }
-
-    static QByteArray contents(const QString& path) {
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-        return f.readAll();
-    }
-    static void put(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
     static mode_t modeOf(const QString& path) {
         struct stat st {};
         EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
@@ -127,12 +113,6 @@ protected:
     void openToEveryone() const {
         ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
     }
-    QStringList entries() const {
-        return QDir(dir_.path())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
-
-    QTemporaryDir dir_;
 };
 
 TEST_F(FileIo, ReadsPastTheSizeTheSystemReports) {

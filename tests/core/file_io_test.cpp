@@ -5,6 +5,8 @@
 #include "core/io/save_journal.h"
 #include "core/io/system_files.h"
 
+#include "file_layer_fixture.h"
+
 #include "support/error_message.h"
 #include "support/native_names.h"
 #include "support/system_errors.h"
@@ -22,36 +24,14 @@ namespace {
 using test_support::messageOf;
 using test_support::SystemFaults;
 
-class FileLayer : public ::testing::Test {
+class FileLayer : public test_support::FileLayerFolder {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    void TearDown() override { test_support::removeNativeFiles(os::nativePath(dir_.path())); }
-
-    QString path(const QString& name) const { return dir_.filePath(name); }
-    QString path(const char* name) const { return path(QString::fromLatin1(name)); }
-
-    static QByteArray contents(const QString& path) {
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-        return f.readAll();
-    }
-    static void put(const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
-    QStringList entries() const {
-        return QDir(dir_.path())
-            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    }
     // No new file can be made beside a target; the journals' folder still takes them.
     static void refuseNewFiles(SystemFaults& faults) {
         const QByteArray journals = os::nativePath(saveJournalFolder());
         faults.failCreating([journals](const QByteArray& at) { return !at.startsWith(journals); },
                             test_support::kAccessDenied);
     }
-
-    QTemporaryDir dir_;
 };
 
 TEST_F(FileLayer, ReadsEveryByte) {
