@@ -1,4 +1,5 @@
-// What saving a file whole does alike on every system: the names of its temporary files.
+// What saving a file whole does alike on every system: the names of its temporary files, and
+// their removal.
 #include "core/io/file_replacement.h"
 
 #include <QRandomGenerator>
@@ -34,6 +35,22 @@ bool isTemporaryName(QByteArrayView name) {
         }
     }
     return true;
+}
+
+TemporaryFile::~TemporaryFile() {
+    remove();
+}
+
+void TemporaryFile::remove() {
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    if (!name_.isEmpty()) {
+        // Gone already where the system removed it at its close.
+        (void)removeFile(name_);
+        name_.clear();
+    }
 }
 
 }  // namespace brevolta::os

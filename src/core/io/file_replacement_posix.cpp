@@ -97,21 +97,6 @@ Error checkWritable(const Replaced& replaced) {
     return ::faccessat(AT_FDCWD, replaced.path.constData(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-TemporaryFile::~TemporaryFile() {
-    remove();
-}
-
-void TemporaryFile::remove() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (!name_.isEmpty()) {
-        ::unlink(name_.constData());
-        name_.clear();
-    }
-}
-
 Error TemporaryFile::create(const Replaced& target) {
     remove();
     const QByteArray folder = folderOf(target.path);

@@ -90,21 +90,6 @@ Error checkWritable(const Replaced& replaced) {
     return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? accessError() : 0;
 }
 
-TemporaryFile::~TemporaryFile() {
-    remove();
-}
-
-void TemporaryFile::remove() {
-    if (fd_ >= 0) {
-        ::_close(fd_);
-        fd_ = -1;
-    }
-    if (!name_.isEmpty()) {
-        ::DeleteFileW(systemPath(name_).c_str());
-        name_.clear();
-    }
-}
-
 Error TemporaryFile::create(const Replaced& target) {
     remove();
     const QByteArray folder = folderOf(target.path);
