@@ -26,6 +26,20 @@ const QString kBoxTitle = QStringLiteral("brevolta");
 const QString kSettingsTitle = QStringLiteral("Настройки");
 // Where the menu bar shows "Программа", in the window's own coordinates.
 constexpr QPoint kProgramMenu{30, 10};
+
+// The program ended by itself, as a clean exit does: within 20 s, not killed, code 0.
+::testing::AssertionResult endsCleanly(QProcess& program) {
+    if (!program.waitForFinished(20000)) {
+        return ::testing::AssertionFailure() << "it is still running";
+    }
+    if (program.exitStatus() != QProcess::NormalExit) {
+        return ::testing::AssertionFailure() << "it was killed";
+    }
+    if (program.exitCode() != 0) {
+        return ::testing::AssertionFailure() << "it ended with code " << program.exitCode();
+    }
+    return ::testing::AssertionSuccess();
+}
 // The size the player drags the window to: not the design size, so only this run's exit can
 // have written it.
 const QSize kChosenSize{960, 720};
@@ -93,9 +107,7 @@ TEST_P(EndBySignalTest, WritesThisRunsSettingsAndExitsWithZero) {
     }
 
     ASSERT_EQ(::kill(static_cast<pid_t>(program->processId()), c.signalNumber), 0);
-    ASSERT_TRUE(program->waitForFinished(20000)) << "the signal did not end the program";
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << "the signal killed the program";
-    EXPECT_EQ(program->exitCode(), 0);
+    ASSERT_TRUE(endsCleanly(*program)) << "the signal did not end the program";
 
     const QStringList config = fileLines(folder.path(QStringLiteral("config.ini")));
     ASSERT_FALSE(config.isEmpty()) << "no config.ini";
@@ -157,9 +169,7 @@ TEST(EndBySignal, ASecondSignalWhileTheBoxOfAReadOnlyConfigIsUpEndsTheProgram) {
     EXPECT_EQ(program->state(), QProcess::Running);
 
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGINT), 0);
-    ASSERT_TRUE(program->waitForFinished(20000)) << "the second signal did not end the program";
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program->exitCode(), 0);
+    ASSERT_TRUE(endsCleanly(*program)) << "the second signal did not end the program";
     EXPECT_EQ(fileBytes(folder.path(QStringLiteral("config.ini"))), before);
 }
 
@@ -195,9 +205,7 @@ TEST(EndBySignal, AfterTheBoxOfAReadOnlyConfigWasReadASignalEndsTheProgram) {
     readTheBox();
 
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGHUP), 0);
-    ASSERT_TRUE(program->waitForFinished(20000)) << "the later signal did not end the program";
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program->exitCode(), 0);
+    ASSERT_TRUE(endsCleanly(*program)) << "the later signal did not end the program";
     EXPECT_EQ(fileBytes(folder.path(QStringLiteral("config.ini"))), before);
 }
 
@@ -215,9 +223,7 @@ TEST(EndBySignal, ASignalUnderABoxOfTheFirstShowingSavesAndEnds) {
     ASSERT_TRUE(display.findWindowTitled(pid, kBoxTitle, 30000)) << "no error box";
 
     ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
-    ASSERT_TRUE(program->waitForFinished(20000)) << "the signal did not end the program";
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program->exitCode(), 0);
+    ASSERT_TRUE(endsCleanly(*program)) << "the signal did not end the program";
     EXPECT_EQ(
         keyValue(fileLines(folder.path(QStringLiteral("config.ini"))), QStringLiteral("WinState")),
         QStringLiteral("wsNormal"));
@@ -320,9 +326,7 @@ TEST(EndBySession, TheLogoutsSaveWritesConfigAndItsEndEndsTheProgram) {
     EXPECT_TRUE(display.isViewable(*window));
 
     manager.send("die");
-    ASSERT_TRUE(program->waitForFinished(20000)) << "the session's end did not end the program";
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program->exitCode(), 0);
+    ASSERT_TRUE(endsCleanly(*program)) << "the session's end did not end the program";
     config = fileLines(configPath);
     EXPECT_EQ(keyValue(config, QStringLiteral("WinWidth")), QString::number(chosen.width()));
     EXPECT_EQ(keyValue(config, QStringLiteral("WinState")), QStringLiteral("wsNormal"));
@@ -356,9 +360,7 @@ TEST(EndBySession, TheSessionsEndEndsTheProgramWhereConfigCannotBeWritten) {
     EXPECT_EQ(program->state(), QProcess::Running);
 
     manager.send("die");
-    ASSERT_TRUE(program->waitForFinished(20000)) << "the session's end did not end the program";
-    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program->exitCode(), 0);
+    ASSERT_TRUE(endsCleanly(*program)) << "the session's end did not end the program";
     EXPECT_TRUE(QFileInfo(folder.path(QStringLiteral("config.ini"))).isDir());
     EXPECT_FALSE(display.findWindowTitled(pid, kBoxTitle, 0)) << "a second box was shown";
 }
