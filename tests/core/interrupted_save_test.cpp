@@ -60,8 +60,16 @@ protected:
 
     HelperRun helper(const QStringList& args) const {
         QProcess process;
-        process.start(QStringLiteral(BREVOLTA_INTERRUPTED_SAVE), args);
-        EXPECT_TRUE(process.waitForFinished(120000));
+        // Under Wine a new process now and then fails to start when many tests start theirs at
+        // once; such a start, which the helper never saw, is made again.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            process.start(QStringLiteral(BREVOLTA_INTERRUPTED_SAVE), args);
+            if (process.waitForStarted(60000) || process.error() != QProcess::FailedToStart) {
+                break;
+            }
+        }
+        EXPECT_TRUE(process.waitForFinished(120000))
+            << process.errorString().toStdString() << " (error " << process.error() << ")";
         HelperRun run;
         run.output = process.readAllStandardOutput().trimmed();
         run.finished = process.exitStatus() == QProcess::NormalExit &&
